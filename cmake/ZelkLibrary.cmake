@@ -1,0 +1,86 @@
+# The forms in which the kernel support library's sources are built.
+#
+#   libkern_add_object(NAME SOURCE)  the kernel's own form: the names as the
+#                                    source spells them
+#   libzelk_add_object(NAME SOURCE)  the library form of the kernel:
+#                                    position-independent, SYMBOL_PREFIX on
+#                                    every external symbol
+#
+# Each leaves <its binary folder>/NAME.o, records that path in the target's
+# OBJECT_FILE property (targets libkern_NAME and libzelk_NAME), and
+# installs it.
+
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+set(SYMBOL_PREFIX "zelkns_" CACHE STRING
+	"Prefix that the library form puts on every external symbol")
+set(ZELK_SANITIZE "" CACHE STRING
+	"Host builds: sanitizers for the objects and the tests (as -fsanitize=)")
+
+# How kernel code is compiled, for every form. -nostdinc keeps it honest:
+# no header but the kernel's own can be reached. The source root is mapped
+# away so that __FILE__ reads as a path in the tree and the object does not
+# depend on where the tree was checked out.
+set(ZELK_KERNEL_FLAGS
+	-std=c++20 -O2
+	-ffreestanding -nostdinc -fno-builtin -fno-exceptions -fno-rtti
+	-fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
+	-Wall -Wextra -Werror -Wconversion
+	-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+	${ZELK_TARGET_FLAGS})
+if(ZELK_SANITIZE)
+	list(APPEND ZELK_KERNEL_FLAGS
+		-fsanitize=${ZELK_SANITIZE} -fno-sanitize-recover=all)
+endif()
+
+set(ZELK_KERNEL_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/sys/lib/libkern)
+
+# Every object of every form; `make` builds this.
+if(NOT TARGET zelk_objects)
+	add_custom_target(zelk_objects)
+endif()
+
+# The prefix as a file, so that changing it rebuilds the prefixed objects.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/symbol_prefix.txt
+	CONTENT "${SYMBOL_PREFIX}\n")
+
+function(_zelk_compile target source)
+	add_library(${target} OBJECT ${source})
+	target_compile_options(${target} PRIVATE ${ZELK_KERNEL_FLAGS} ${ARGN})
+	target_include_directories(${target} PRIVATE ${ZELK_KERNEL_INCLUDE_DIR})
+endfunction()
+
+function(_zelk_deliver target out subdir)
+	add_custom_target(${target} ALL DEPENDS ${out})
+	set_target_properties(${target} PROPERTIES OBJECT_FILE ${out})
+	add_dependencies(zelk_objects ${target})
+	install(FILES ${out} DESTINATION ${CMAKE_INSTALL_LIBDIR}/${subdir})
+endfunction()
+
+function(libkern_add_object name source)
+	set(compiled libkern_${name}_compile)
+	set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
+	_zelk_compile(${compiled} ${source})
+	add_custom_command(OUTPUT ${out}
+		COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:${compiled}> ${out}
+		DEPENDS ${compiled} $<TARGET_OBJECTS:${compiled}>
+		VERBATIM)
+	_zelk_deliver(libkern_${name} ${out} libkern)
+endfunction()
+
+function(libzelk_add_object name source)
+	set(compiled libzelk_${name}_compile)
+	set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
+	set(script ${CMAKE_SOURCE_DIR}/cmake/prefix_symbols.cmake)
+	_zelk_compile(${compiled} ${source} -fPIC)
+	add_custom_command(OUTPUT ${out}
+		COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY}
+			-DPREFIX=${SYMBOL_PREFIX} -DINPUT=$<TARGET_OBJECTS:${compiled}>
+			-DMAP=${CMAKE_CURRENT_BINARY_DIR}/${name}.symbols -DOUTPUT=${out}
+			-P ${script}
+		DEPENDS ${compiled} $<TARGET_OBJECTS:${compiled}> ${script}
+			${CMAKE_BINARY_DIR}/symbol_prefix.txt
+		VERBATIM)
+	_zelk_deliver(libzelk_${name} ${out} libzelk)
+endfunction()

@@ -1,0 +1,66 @@
+// strrchr, rindex: find the last occurrence of a byte in a string.
+//
+// char *strrchr(const char *p, int ch);
+// char *rindex(const char *p, int ch);
+//
+// Returns the address of the last byte of the string p that equals ch
+// reduced to its low 8 bits (taken unsigned), or null when no byte does.
+// The terminating NUL is part of the string, so a search for 0 (or 0x100,
+// or any value whose low byte is 0) returns the terminator's address.
+//
+// Guarantees:
+//  - Only the low 8 bits of ch count: 0x162 searches for 'b', -1 for 0xff.
+//  - Bytes compare as unsigned values, whatever the signedness of char.
+//  - One forward pass: every byte up to and including the terminator is
+//    loaded exactly once, one byte at a time, and nothing after the
+//    terminator is read. A string that ends on the last readable byte of
+//    memory is safe to search.
+//  - No state, no allocation, no lock and no call on the normal path:
+//    reentrant, usable in any context.
+//  - A null p breaks the precondition and is reported through the
+//    kernel's kern_assert(). Should that return, the result is null and p
+//    is never read.
+//
+// rindex is not a wrapper: it is a second symbol for the same body, with
+// the same address and size.
+//
+// This file serves the kernel support library as it stands. The library
+// form of the kernel builds it once more as position-independent code and
+// puts its prefix on every external symbol; nothing here names the prefix.
+
+#include "libkern.h"
+
+namespace
+{
+
+// The report of a null string, out of line so that the normal path needs
+// no stack frame and no GOT pointer. It takes the line of the check, and
+// returns the null result so that the caller reaches it by a tail call.
+[[gnu::cold, gnu::noinline]] char *report_null_string(const int line)
+{
+	kern_assert(KASSERT_FORMAT, "", "p != ((void *)0)", __FILE__, line);
+	return nullptr;
+}
+
+inline const unsigned char *bytes(const char *const p)
+{
+	return reinterpret_cast<const unsigned char *>(p);
+}
+
+} // namespace
+
+extern "C" char *strrchr(const char *const p, const int ch)
+{
+	const unsigned char c = static_cast<unsigned char>(ch);
+	if (p == nullptr) return report_null_string(__LINE__);
+
+	const unsigned char *last = nullptr;
+	for (const unsigned char *s = bytes(p);; ++s) {
+		const unsigned char b = *s;
+		if (b == c) last = s;
+		if (b == 0) break;
+	}
+	return const_cast<char *>(reinterpret_cast<const char *>(last));
+}
+
+extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);

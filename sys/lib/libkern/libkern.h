@@ -1,0 +1,29 @@
+// The kernel support library: what the kernel sees of it.
+//
+// These are the names the kernel uses. The library form of the kernel
+// (lib/libzelk) builds the same sources with a prefix on every external
+// symbol; its callers see the same declarations behind that prefix.
+#ifndef LIBKERN_LIBKERN_H
+#define LIBKERN_LIBKERN_H
+
+// The report of a failed kernel assertion, passed to kern_assert() with
+// the qualifier, the text of the condition, the source file and the line.
+#define KASSERT_FORMAT "kernel %sassertion \"%s\" failed: file \"%s\", line %d "
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Reports a failed assertion; provided by the kernel, not by this library.
+void kern_assert(const char *fmt, ...);
+
+// The last byte of s equal to (unsigned char)c, the terminator included,
+// or null. rindex is the same function under its traditional name.
+char *strrchr(const char *s, int c);
+char *rindex(const char *s, int c);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

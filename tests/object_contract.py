@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Checks the binary contract of the library form's strrchr object.
+
+    object_contract.py --readelf R --objdump D --prefix P OBJECT
+
+Each check names what it guards. Exits 1 and lists every broken promise.
+"""
+import argparse
+import re
+import subprocess
+import sys
+
+LOADS_OF_ONE_BYTE = {"lbz", "lbzu", "lbzx", "lbzux"}
+NOT_LOADS = {"li", "lis", "la"}  # mnemonics that start with l but load nothing
+PC_RELATIVE = {
+    "R_PPC_REL24", "R_PPC_REL14", "R_PPC_REL14_BRTAKEN",
+    "R_PPC_REL14_BRNTAKEN", "R_PPC_REL32", "R_PPC_PLTREL24",
+    "R_PPC_LOCAL24PC", "R_PPC_REL16", "R_PPC_REL16_LO", "R_PPC_REL16_HI",
+    "R_PPC_REL16_HA",
+}
+EMPTY_SECTIONS = (".data", ".bss", ".sdata", ".sbss")
+UNWIND_SECTIONS = (".eh_frame", ".rela.eh_frame", ".gcc_except_table")
+
+
+def run(*cmd):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+
+
+class Contract:
+    def __init__(self, readelf, objdump, prefix, path):
+        self.prefix = prefix
+        self.path = path
+        self.header = run(readelf, "-h", "-W", path)
+        self.sections = self.parse_sections(run(readelf, "-S", "-W", path))
+        self.symbols = self.parse_symbols(run(readelf, "-s", "-W", path))
+        self.relocs = self.parse_relocs(run(readelf, "-r", "-W", path))
+        self.code = self.parse_disassembly(run(objdump, "-d", "-r", "-w", path))
+        self.broken = []
+
+    @staticmethod
+    def parse_sections(text):
+        sections = {}
+        for m in re.finditer(
+            r"^\s*\[\s*(\d+)\]\s+(\S+)\s+(\S+)\s+[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+\S+\s*([A-Za-z]*)",
+            text, re.M):
+            sections[m.group(2)] = {
+                "index": int(m.group(1)), "type": m.group(3),
+                "size": int(m.group(4), 16), "flags": m.group(5)}
+        return sections
+
+    @staticmethod
+    def parse_symbols(text):
+        symbols = []
+        for m in re.finditer(
+            r"^\s*\d+:\s+([0-9a-f]+)\s+(\d+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*(\S*)",
+            text, re.M):
+            symbols.append({
+                "value": int(m.group(1), 16), "size": int(m.group(2)),
+                "type": m.group(3), "bind": m.group(4), "ndx": m.group(6),
+                "name": m.group(7)})
+        return symbols
+
+    @staticmethod
+    def parse_relocs(text):
+        relocs, section = [], None
+        for line in text.splitlines():
+            m = re.match(r"Relocation section '\.rela(\S+)'", line)
+            if m:
+                section = m.group(1)
+                continue
+            m = re.match(r"^([0-9a-f]{8})\s+[0-9a-f]+\s+(R_PPC_\S+)\s+[0-9a-f]+\s+(\S+)", line)
+            if m and section:
+                relocs.append({"section": section, "offset": int(m.group(1), 16),
+                               "type": m.group(2), "symbol": m.group(3)})
+        return relocs
+
+    @staticmethod
+    def parse_disassembly(text):
+        """Instructions per section: (offset, mnemonic, operands)."""
+        code, section = {}, None
+        for line in text.splitlines():
+            m = re.match(r"Disassembly of section (\S+):", line)
+            if m:
+                section = m.group(1)
+                code[section] = []
+                continue
+            m = re.match(r"^\s+([0-9a-f]+):\s+(?:[0-9a-f]{2} ){4}\s*(\S+)\s*([^<\t]*)", line)
+            if m and section:
+                code[section].append((int(m.group(1), 16), m.group(2), m.group(3).strip()))
+        return code
+
+    def expect(self, ok, promise):
+        if not ok:
+            self.broken.append(promise)
+
+    def check(self):
+        p = self.prefix
+        h = self.header
+        self.expect(re.search(r"Class:\s+ELF32\b", h), "a 32-bit ELF object")
+        self.expect(re.search(r"Data:.*big endian", h), "big-endian")
+        self.expect(re.search(r"Machine:\s+PowerPC$", h, re.M), "for 32-bit PowerPC")
+        self.expect(re.search(r"Type:\s+REL\b", h), "relocatable, for the kernel's own link")
+
+        globals_ = [s for s in self.symbols if s["bind"] in ("GLOBAL", "WEAK")]
+        defined = {s["name"]: s for s in globals_ if s["ndx"] != "UND"}
+        undefined = sorted(s["name"] for s in globals_ if s["ndx"] == "UND")
+        self.expect(sorted(defined) == sorted([p + "strrchr", p + "rindex"]),
+                    f"defines exactly {p}strrchr and {p}rindex, found {sorted(defined)}")
+        self.expect(undefined == [p + "kern_assert"],
+                    f"needs nothing but {p}kern_assert, found {undefined}")
+        unprefixed = sorted(s["name"] for s in globals_ if not s["name"].startswith(p))
+        self.expect(not unprefixed,
+                    f"every external symbol carries the prefix {p!r}, found {unprefixed}")
+
+        a, b = defined.get(p + "strrchr"), defined.get(p + "rindex")
+        if a and b:
+            self.expect(a["type"] == b["type"] == "FUNC", "both names are functions")
+            self.expect((a["value"], a["size"], a["ndx"]) == (b["value"], b["size"], b["ndx"]),
+                        "rindex is the same body as strrchr: same address and size")
+            self.expect(a["size"] > 0, "the function has a size")
+
+        for name in EMPTY_SECTIONS:
+            s = self.sections.get(name)
+            self.expect(s is None or s["size"] == 0, f"no state: {name} is empty")
+        for name in UNWIND_SECTIONS:
+            self.expect(name not in self.sections, f"no unwind tables: {name} is absent")
+
+        code_sections = {n for n, s in self.sections.items() if "X" in s["flags"]}
+        for r in self.relocs:
+            if r["section"] in code_sections:
+                self.expect(r["type"] in PC_RELATIVE,
+                            f"code needs no patching where it loads: {r['type']} "
+                            f"against {r['symbol']} at {r['section']}+{r['offset']:#x}")
+
+        self.check_assert_call(code_sections)
+        if a:
+            self.check_byte_loads(a)
+        return self.broken
+
+    def check_assert_call(self, code_sections):
+        """One call to kern_assert, with CR bit 6 clear: no FP arguments."""
+        calls = [r for r in self.relocs
+                 if r["section"] in code_sections and r["symbol"].split("+")[0] == self.prefix + "kern_assert"]
+        self.expect(len(calls) == 1, f"one call of {self.prefix}kern_assert, found {len(calls)}")
+        for call in calls:
+            insns = self.code.get(call["section"], [])
+            at = [i for i, insn in enumerate(insns) if insn[0] == call["offset"]]
+            if not at:
+                self.expect(False, "the call to kern_assert is found in the disassembly")
+                continue
+            cleared = False
+            for offset, mnemonic, operands in reversed(insns[:at[0]]):
+                if mnemonic in ("crclr", "crxor") and operands in ("4*cr1+eq", "6,6,6"):
+                    cleared = True
+                    break
+                if mnemonic.startswith("b") or "cr1" in operands or mnemonic.startswith("mtcr"):
+                    break
+            self.expect(cleared, "the variadic call clears CR bit 6 (no FP arguments)")
+
+    def check_byte_loads(self, fn):
+        """The exported function reads memory only a byte at a time."""
+        section = [n for n, s in self.sections.items() if str(s["index"]) == fn["ndx"]]
+        insns = self.code.get(section[0], []) if section else []
+        body = [i for i in insns if fn["value"] <= i[0] < fn["value"] + fn["size"]]
+        self.expect(body, "the function's code is found in the disassembly")
+        wide = sorted({m for _, m, _ in body
+                       if m.startswith("l") and m not in NOT_LOADS and m not in LOADS_OF_ONE_BYTE})
+        self.expect(not wide, f"the string is read a byte at a time, found loads {wide}")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--readelf", default="powerpc-linux-gnu-readelf")
+    ap.add_argument("--objdump", default="powerpc-linux-gnu-objdump")
+    ap.add_argument("--prefix", default="zelkns_")
+    ap.add_argument("object")
+    args = ap.parse_args()
+    broken = Contract(args.readelf, args.objdump, args.prefix, args.object).check()
+    for promise in broken:
+        print(f"{args.object}: broken: {promise}")
+    if not broken:
+        print(f"{args.object}: the binary contract holds")
+    return 1 if broken else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
