@@ -45,7 +45,12 @@ endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/symbol_prefix.txt
 	CONTENT "${SYMBOL_PREFIX}\n")
 
-function(_zelk_compile target source)
+# The library form's code generation, on top of the kernel's.
+set(ZELK_LIBRARY_FORM_FLAGS -fPIC)
+
+# zelk_compile_kernel_object(TARGET SOURCE [FLAGS...]): an object library
+# built as kernel code, with FLAGS added.
+function(zelk_compile_kernel_object target source)
 	add_library(${target} OBJECT ${source})
 	target_compile_options(${target} PRIVATE ${ZELK_KERNEL_FLAGS} ${ARGN})
 	target_include_directories(${target} PRIVATE ${ZELK_KERNEL_INCLUDE_DIR})
@@ -61,7 +66,7 @@ endfunction()
 function(libkern_add_object name source)
 	set(compiled libkern_${name}_compile)
 	set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
-	_zelk_compile(${compiled} ${source})
+	zelk_compile_kernel_object(${compiled} ${source})
 	add_custom_command(OUTPUT ${out}
 		COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:${compiled}> ${out}
 		DEPENDS ${compiled} $<TARGET_OBJECTS:${compiled}>
@@ -73,7 +78,7 @@ function(libzelk_add_object name source)
 	set(compiled libzelk_${name}_compile)
 	set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
 	set(script ${CMAKE_SOURCE_DIR}/cmake/prefix_symbols.cmake)
-	_zelk_compile(${compiled} ${source} -fPIC)
+	zelk_compile_kernel_object(${compiled} ${source} ${ZELK_LIBRARY_FORM_FLAGS})
 	add_custom_command(OUTPUT ${out}
 		COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY}
 			-DPREFIX=${SYMBOL_PREFIX} -DINPUT=$<TARGET_OBJECTS:${compiled}>

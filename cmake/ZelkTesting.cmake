@@ -1,0 +1,24 @@
+# Programs that test or measure the delivered objects.
+include_guard(GLOBAL)
+
+# zelk_add_program(NAME OBJECT SOURCES...): a program linked with the
+# object that the target OBJECT delivers (its OBJECT_FILE), not a recompile
+# of its source; built with the tests' warnings and, in a sanitized build,
+# the sanitizers.
+function(zelk_add_program name object)
+	add_executable(${name} ${ARGN})
+	get_target_property(file ${object} OBJECT_FILE)
+	set_source_files_properties(${file} PROPERTIES
+		EXTERNAL_OBJECT TRUE GENERATED TRUE)
+	target_sources(${name} PRIVATE ${file})
+	add_dependencies(${name} ${object})
+	target_compile_features(${name} PRIVATE cxx_std_20)
+	target_compile_options(${name} PRIVATE -Wall -Wextra -Werror -Wconversion)
+	target_compile_definitions(${name} PRIVATE SYMBOL_PREFIX=${SYMBOL_PREFIX})
+	target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+	if(ZELK_SANITIZE)
+		target_compile_options(${name} PRIVATE -fsanitize=${ZELK_SANITIZE}
+			-fno-sanitize-recover=all)
+		target_link_options(${name} PRIVATE -fsanitize=${ZELK_SANITIZE})
+	endif()
+endfunction()
