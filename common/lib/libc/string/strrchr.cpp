@@ -42,9 +42,9 @@ namespace
 	return nullptr;
 }
 
-inline const unsigned char *bytes(const char *const p)
+inline char *chars(const unsigned char *const s)
 {
-	return reinterpret_cast<const unsigned char *>(p);
+	return const_cast<char *>(reinterpret_cast<const char *>(s));
 }
 
 } // namespace
@@ -54,13 +54,39 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	const unsigned char c = static_cast<unsigned char>(ch);
 	if (p == nullptr) return report_null_string(__LINE__);
 
-	const unsigned char *last = nullptr;
-	for (const unsigned char *s = bytes(p);; ++s) {
-		const unsigned char b = *s;
-		if (b == c) last = s;
-		if (b == 0) break;
+	// s points at the byte in b. The first byte is read before any loop,
+	// so every later read is b = *++s, a load with update.
+	const unsigned char *const start =
+	    reinterpret_cast<const unsigned char *>(p);
+	const unsigned char *s = start;
+	unsigned b = *s;
+
+	// A search for 0 is a plain scan for the terminator.
+	if (c == 0) {
+		while (b != 0)
+			b = *++s;
+		return chars(s);
 	}
-	return const_cast<char *>(reinterpret_cast<const char *>(last));
+	if (b == 0) return nullptr;
+
+	// One past the latest match, or start while there is none: a run of
+	// matches ends with s there, so nothing is copied per byte.
+	const unsigned char *past = start;
+	for (;;) {
+		if (b == c) { // inside a run of matches: one compare a byte
+			do
+				b = *++s;
+			while (b == c);
+			past = s;
+		}
+		if (b == 0) break;
+		// Outside a run. (b ^ c) * b is 0 exactly when b is 0 or c, so
+		// one test stops at either; both are below 256: no overflow.
+		do
+			b = *++s;
+		while ((b ^ c) * b != 0);
+	}
+	return past == start ? nullptr : chars(past - 1);
 }
 
 extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
