@@ -1,6 +1,7 @@
 // What strrchr and rindex return, run against the delivered object: on the
 // target under the emulator, and natively under the sanitizers.
 #include "prefixed.h"
+#include "strrchr_model.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -24,24 +25,6 @@ struct AssertReport {
 	int line = 0;
 };
 AssertReport reported;
-
-// The index of the result within s, or -1 for null.
-std::ptrdiff_t index_in(const char *s, const char *result)
-{
-	return result == nullptr ? -1 : result - s;
-}
-
-// The plain answer: the last index whose byte equals ch's low byte, the
-// terminator included, or -1.
-std::ptrdiff_t expected_index(const unsigned char *s, int ch)
-{
-	const unsigned char c = static_cast<unsigned char>(ch);
-	std::ptrdiff_t found = -1;
-	for (std::ptrdiff_t i = 0;; ++i) {
-		if (s[i] == c) found = i;
-		if (s[i] == 0) return found;
-	}
-}
 
 // Two pages, the second inaccessible: a string placed with place() ends on
 // the last readable byte, so any read past its terminator faults.
@@ -190,7 +173,7 @@ TEST(Strrchr, StringEndingOnTheLastReadableByte)
 		    reinterpret_cast<const unsigned char *>(s);
 		const int last = n > 0 ? u[n - 1] : 'a';
 		for (const int ch : {0xff, 0, last, 1, 0x80}) {
-			const std::ptrdiff_t want = expected_index(u, ch);
+			const std::ptrdiff_t want = model_last_index(u, ch);
 			const char *const got = search(s, ch);
 			if (index_in(s, got) != want) {
 				ADD_FAILURE() << "length " << n << ", ch " << ch
