@@ -1,43 +1,66 @@
 # make           installs what is missing, then builds the objects
-# make check     builds and runs every test, on the target and on the host
-# make install   installs the objects and the header under $(DESTDIR)$(PREFIX)
+# make check     builds and runs every test: on the target, for both
+#                compilers, and on the host under the sanitizers and the fuzzer
 # make bench     measures the routine: instruction counts on the target,
 #                throughput ratios on the host (BENCHMARKS.md)
+# make fuzz      runs the fuzzer for FUZZ_SECONDS (default 60)
+# make install   installs the objects and the header under $(DESTDIR)$(PREFIX)
 #
-# SYMBOL_PREFIX=...  the prefix on the library form's symbols (default zelkns_)
+# SYMBOL_PREFIX=...   the prefix on the library form's symbols (zelkns_)
+# COMPILER=clang      make and make install use clang (build/powerpc-clang)
 
 PREFIX ?= /usr/local
 SYMBOL_PREFIX ?= zelkns_
+COMPILER ?= gcc
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-TARGET_BUILD := build/powerpc
+build_gcc := build/powerpc
+build_clang := build/powerpc-clang
+toolchain_gcc := cmake/toolchain-powerpc-linux-gnu.cmake
+toolchain_clang := cmake/toolchain-powerpc-linux-gnu-clang.cmake
+ifeq ($(build_$(COMPILER)),)
+$(error COMPILER is gcc or clang)
+endif
+TARGET_BUILD := $(build_$(COMPILER))
+
+# The host: clang, for libFuzzer, with the sanitizers; benchmarks without.
 HOST_BUILD := build/host
+HOST_FLAGS := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	-DZELK_SANITIZE=address,undefined -DZELK_FUZZ=ON
 HOST_BENCH_BUILD := build/host-bench
-HOST_SANITIZERS := address,undefined
 
 configure = cmake -S . -B $(1) -DSYMBOL_PREFIX=$(SYMBOL_PREFIX) $(2) >/dev/null
+configure_target = $(call configure,$(build_$(1)),-DCMAKE_TOOLCHAIN_FILE=$(toolchain_$(1)))
+test_tree = cmake --build $(1) -j $(JOBS) && ctest --test-dir $(1) --output-on-failure -j $(JOBS)
 
-.PHONY: all deps check bench install clean
+.PHONY: all deps check bench fuzz install clean
 
 all: deps
-	$(call configure,$(TARGET_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-powerpc-linux-gnu.cmake)
+	$(call configure_target,$(COMPILER))
 	cmake --build $(TARGET_BUILD) --target zelk_objects -j $(JOBS)
 
 deps:
 	@tools/install-deps
 
 check: all
-	cmake --build $(TARGET_BUILD) -j $(JOBS)
-	ctest --test-dir $(TARGET_BUILD) --output-on-failure -j $(JOBS)
-	$(call configure,$(HOST_BUILD),-DZELK_SANITIZE=$(HOST_SANITIZERS))
-	cmake --build $(HOST_BUILD) -j $(JOBS)
-	ctest --test-dir $(HOST_BUILD) --output-on-failure -j $(JOBS)
+	$(call configure_target,gcc)
+	$(call test_tree,$(build_gcc))
+	$(call configure_target,clang)
+	$(call test_tree,$(build_clang))
+	$(call configure,$(HOST_BUILD),$(HOST_FLAGS))
+	$(call test_tree,$(HOST_BUILD))
 
 bench: all
-	cmake --build $(TARGET_BUILD) --target bench -j $(JOBS)
+	$(call configure_target,gcc)
+	cmake --build $(build_gcc) --target bench -j $(JOBS)
 	$(call configure,$(HOST_BENCH_BUILD),)
 	cmake --build $(HOST_BENCH_BUILD) --target bench -j $(JOBS)
+
+fuzz: deps
+	$(call configure,$(HOST_BUILD),$(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
+	cmake --build $(HOST_BUILD) --target fuzz -j $(JOBS)
 
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(TARGET_BUILD) --prefix $(PREFIX)

@@ -15,7 +15,8 @@ table        prints the counts for ours and the baseline, the per-byte
              figures and the targets, and fails if a target is missed.
 check-loads  replays the trace with the registers (-d cpu) and checks the
              read discipline: a string of length N is read by exactly N+1
-             loads, each of one byte, at the string's addresses in order.
+             loads, each of one byte, at the string's addresses in order,
+             and nothing else is read but the routine's own stack frame.
 """
 import argparse
 import os
@@ -202,7 +203,8 @@ def check_loads(args):
         loads = []
         for pc, gprs in steps:
             mnemonic, operands = routine.code.get(pc, ("?", ""))
-            if mnemonic.startswith("l") and mnemonic not in NOT_LOADS:
+            if mnemonic.startswith("l") and mnemonic not in NOT_LOADS \
+                    and not operands.endswith("(r1)"):  # the stack frame's own words
                 loads.append((mnemonic, effective_address(mnemonic, operands, gprs)))
         wanted = [address + i for i in range(n + 1)]
         problems = []

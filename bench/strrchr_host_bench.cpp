@@ -26,7 +26,7 @@ void search(benchmark::State &state, const char fill)
 		benchmark::DoNotOptimize(Search(s, 'a'));
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-				static_cast<int64_t>(length + 1));
+	                        static_cast<int64_t>(length + 1));
 }
 
 void ours_no_match(benchmark::State &state)

@@ -25,8 +25,9 @@ alignas(16) char text[65536 + 1];
 int main(int argc, char **argv)
 {
 	if (argc != 5) {
-		std::fprintf(stderr, "usage: %s ours|baseline LENGTH PATTERN CH\n",
-			     argv[0]);
+		std::fprintf(stderr,
+		             "usage: %s ours|baseline LENGTH PATTERN CH\n",
+		             argv[0]);
 		return 2;
 	}
 	const bool ours = std::strcmp(argv[1], "ours") == 0;

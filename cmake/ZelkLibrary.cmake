@@ -17,6 +17,7 @@ set(SYMBOL_PREFIX "zelkns_" CACHE STRING
 	"Prefix that the library form puts on every external symbol")
 set(ZELK_SANITIZE "" CACHE STRING
 	"Host builds: sanitizers for the objects and the tests (as -fsanitize=)")
+option(ZELK_FUZZ "Host builds with clang: the objects carry libFuzzer's coverage, and the fuzz target is built" OFF)
 
 # How kernel code is compiled, for every form. -nostdinc keeps it honest:
 # no header but the kernel's own can be reached. The source root is mapped
@@ -32,6 +33,9 @@ set(ZELK_KERNEL_FLAGS
 if(ZELK_SANITIZE)
 	list(APPEND ZELK_KERNEL_FLAGS
 		-fsanitize=${ZELK_SANITIZE} -fno-sanitize-recover=all)
+endif()
+if(ZELK_FUZZ)
+	list(APPEND ZELK_KERNEL_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
 set(ZELK_KERNEL_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/sys/lib/libkern)

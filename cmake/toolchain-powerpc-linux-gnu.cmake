@@ -11,6 +11,13 @@ set(CMAKE_C_COMPILER ${ZELK_TARGET_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${ZELK_TARGET_TRIPLE}-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc -L ${ZELK_TARGET_SYSROOT})
 
+# The target's own binutils, whichever compiler: they prefix the library
+# form's symbols and inspect the objects.
+foreach(tool nm objcopy objdump readelf)
+	string(TOUPPER ${tool} name)
+	find_program(CMAKE_${name} ${ZELK_TARGET_TRIPLE}-${tool} REQUIRED)
+endforeach()
+
 set(CMAKE_FIND_ROOT_PATH ${ZELK_TARGET_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

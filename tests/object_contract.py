@@ -158,13 +158,15 @@ class Contract:
             self.expect(cleared, "the variadic call clears CR bit 6 (no FP arguments)")
 
     def check_byte_loads(self, fn):
-        """The exported function reads memory only a byte at a time."""
+        """The exported function reads memory only a byte at a time, but
+        for its stack frame (addressed through r1, where no string lies)."""
         section = [n for n, s in self.sections.items() if str(s["index"]) == fn["ndx"]]
         insns = self.code.get(section[0], []) if section else []
         body = [i for i in insns if fn["value"] <= i[0] < fn["value"] + fn["size"]]
         self.expect(body, "the function's code is found in the disassembly")
-        wide = sorted({m for _, m, _ in body
-                       if m.startswith("l") and m not in NOT_LOADS and m not in LOADS_OF_ONE_BYTE})
+        wide = sorted({f"{m} {ops}" for _, m, ops in body
+                       if m.startswith("l") and m not in NOT_LOADS and m not in LOADS_OF_ONE_BYTE
+                       and not ops.endswith("(r1)")})  # the stack frame's own words
         self.expect(not wide, f"the string is read a byte at a time, found loads {wide}")
 
 

@@ -1,0 +1,16 @@
+# The same target as toolchain-powerpc-linux-gnu.cmake, compiled by clang,
+# which links through the GCC cross toolchain's binutils, libraries and
+# start files.
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-powerpc-linux-gnu.cmake)
+
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET ${ZELK_TARGET_TRIPLE})
+set(CMAKE_CXX_COMPILER_TARGET ${ZELK_TARGET_TRIPLE})
+
+# GCC's cross toolchain and its libraries use the secure PLT; clang's
+# default for 32-bit PowerPC is the older, executable one.
+set(CMAKE_C_FLAGS_INIT -msecure-plt)
+set(CMAKE_CXX_FLAGS_INIT -msecure-plt)
+
+set(ZELK_TARGET_FLAGS -mhard-float -mno-altivec -mno-vsx -msecure-plt)
