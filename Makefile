@@ -6,11 +6,11 @@
 # make fuzz      runs the fuzzer for FUZZ_SECONDS (default 60)
 # make install   installs the objects and the header under $(DESTDIR)$(PREFIX)
 #
-# SYMBOL_PREFIX=...   the prefix on the library form's symbols (zelkns_)
+# SYMBOL_PREFIX=...   the prefix on the library form's symbols (the build's
+#                     default, zelkns_, when not given)
 # COMPILER=clang      make and make install use clang (build/powerpc-clang)
 
 PREFIX ?= /usr/local
-SYMBOL_PREFIX ?= zelkns_
 COMPILER ?= gcc
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
@@ -31,7 +31,8 @@ HOST_FLAGS := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DZELK_SANITIZE=address,undefined -DZELK_FUZZ=ON
 HOST_BENCH_BUILD := build/host-bench
 
-configure = cmake -S . -B $(1) -DSYMBOL_PREFIX=$(SYMBOL_PREFIX) $(2) >/dev/null
+prefix_setting = $(if $(SYMBOL_PREFIX),-DSYMBOL_PREFIX=$(SYMBOL_PREFIX),-USYMBOL_PREFIX)
+configure = cmake -S . -B $(1) $(prefix_setting) $(2) >/dev/null
 configure_target = $(call configure,$(build_$(1)),-DCMAKE_TOOLCHAIN_FILE=$(toolchain_$(1)))
 test_tree = cmake --build $(1) -j $(JOBS) && ctest --test-dir $(1) --output-on-failure -j $(JOBS)
 

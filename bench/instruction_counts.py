@@ -147,17 +147,18 @@ def table(args):
         o, b = counts.get(("ours", key)), counts.get(("baseline", key))
         print(f"| {title} | {o} | " + (f"{b} | {b / o:.2f} |" if b is not None else "n/a | n/a |"))
     print()
-    per_byte = [("no match", "none", "empty", 4.0, "x", 0x61), ("all match", "all", "empty", 3.0, "a", 0x61),
-                ("search byte 0", "zero", "empty0", 3.0, "x", 0)]
+    inputs = {key: (pattern, ch) for key, _, _, pattern, ch in cases}
+    per_byte = [("no match", "none", "empty", 4.0), ("all match", "all", "empty", 3.0),
+                ("search byte 0", "zero", "empty0", 3.0)]
     print(f"Per byte: (count at {LENGTH} - count at 0) / {LENGTH}; the marginal cost is "
           f"(count at {2 * LENGTH} - count at {LENGTH}) / {LENGTH}\n")
     print("| per byte | ours | marginal | baseline | baseline / ours | target | met |")
     print("| --- | ---: | ---: | ---: | ---: | ---: | :---: |")
     missed = []
-    for title, key, empty, target, pattern, ch in per_byte:
+    for title, key, empty, target in per_byte:
         o = (counts["ours", key] - counts["ours", empty]) / LENGTH
         b = (counts["baseline", key] - counts["baseline", empty]) / LENGTH
-        longer, _ = count(args, routines["ours"], 2 * LENGTH, pattern, ch)
+        longer, _ = count(args, routines["ours"], 2 * LENGTH, *inputs[key])
         marginal = (longer - counts["ours", key]) / LENGTH
         met = round(o, 1) <= target  # the target's own precision
         missed += [] if met else [f"{title}: {o:.3f} per byte > {target}"]
@@ -180,7 +181,7 @@ def table(args):
     return 1 if missed else 0
 
 
-def effective_address(mnemonic, operands, gprs):
+def effective_address(operands, gprs):
     m = re.fullmatch(r"r\d+,(-?\d+)\((r?)(\d+)\)", operands)  # D-form: rT,d(rA)
     if m:
         base = gprs[int(m.group(3))] if m.group(2) and int(m.group(3)) else 0
@@ -205,7 +206,7 @@ def check_loads(args):
             mnemonic, operands = routine.code.get(pc, ("?", ""))
             if mnemonic.startswith("l") and mnemonic not in NOT_LOADS \
                     and not operands.endswith("(r1)"):  # the stack frame's own words
-                loads.append((mnemonic, effective_address(mnemonic, operands, gprs)))
+                loads.append((mnemonic, effective_address(operands, gprs)))
         wanted = [address + i for i in range(n + 1)]
         problems = []
         if result != expected(n, pattern, ch):
@@ -232,12 +233,12 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("mode", choices=("table", "check-loads"))
     ap.add_argument("--driver", required=True)
-    ap.add_argument("--object", default="build/powerpc/lib/libzelk/strrchr.o",
+    ap.add_argument("--object", required=True,
                     help="the object linked into the driver, for the table's title")
-    ap.add_argument("--qemu", default="qemu-ppc")
-    ap.add_argument("--readelf", default="powerpc-linux-gnu-readelf")
-    ap.add_argument("--objdump", default="powerpc-linux-gnu-objdump")
-    ap.add_argument("--prefix", default="zelkns_")
+    ap.add_argument("--qemu", required=True)
+    ap.add_argument("--readelf", required=True)
+    ap.add_argument("--objdump", required=True)
+    ap.add_argument("--prefix", required=True)
     args = ap.parse_args()
     return table(args) if args.mode == "table" else check_loads(args)
 

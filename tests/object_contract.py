@@ -172,9 +172,9 @@ class Contract:
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
-    ap.add_argument("--readelf", default="powerpc-linux-gnu-readelf")
-    ap.add_argument("--objdump", default="powerpc-linux-gnu-objdump")
-    ap.add_argument("--prefix", default="zelkns_")
+    ap.add_argument("--readelf", required=True)
+    ap.add_argument("--objdump", required=True)
+    ap.add_argument("--prefix", required=True)
     ap.add_argument("object")
     args = ap.parse_args()
     broken = Contract(args.readelf, args.objdump, args.prefix, args.object).check()
