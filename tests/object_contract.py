@@ -31,6 +31,7 @@ class Contract:
         self.prefix = prefix
         self.path = path
         self.header = run(readelf, "-h", "-W", path)
+        self.attributes = run(readelf, "-A", "-W", path)
         self.sections = self.parse_sections(run(readelf, "-S", "-W", path))
         self.symbols = self.parse_symbols(run(readelf, "-s", "-W", path))
         self.relocs = self.parse_relocs(run(readelf, "-r", "-W", path))
@@ -100,6 +101,9 @@ class Contract:
         self.expect(re.search(r"Data:.*big endian", h), "big-endian")
         self.expect(re.search(r"Machine:\s+PowerPC$", h, re.M), "for 32-bit PowerPC")
         self.expect(re.search(r"Type:\s+REL\b", h), "relocatable, for the kernel's own link")
+        fp = re.search(r"Tag_GNU_Power_ABI_FP: (.*)", self.attributes)
+        self.expect(fp is None or "hard float" in fp.group(1).lower(),
+                    f"the hard-float ABI, or no floating point at all: {fp.group(1) if fp else ''}")
 
         globals_ = [s for s in self.symbols if s["bind"] in ("GLOBAL", "WEAK")]
         defined = {s["name"]: s for s in globals_ if s["ndx"] != "UND"}

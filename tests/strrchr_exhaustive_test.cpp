@@ -53,8 +53,9 @@ long check_every_search_value(const unsigned char *s, int length, int &failures)
 	return calls;
 }
 
-// Every string of length 0, 1 and 2 over the 255 non-zero bytes; the
-// bytes after the terminator are the search value's neighbours, never read.
+// Every string of length 0, 1 and 2 over the 255 non-zero bytes. The byte
+// after the terminator repeats the string's last byte, so that a read past
+// the end would find a later match.
 TEST(Exhaustive, EveryStringOfLengthUpToTwoAndEverySearchValue)
 {
 	long calls = 0;
