@@ -55,7 +55,8 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	if (p == nullptr) return report_null_string(__LINE__);
 
 	// s points at the byte in b. The first byte is read before any loop,
-	// so every later read is b = *++s, a load with update.
+	// so every later read is b = *++s, a load with update, and no pointer
+	// before the string is ever formed.
 	const unsigned char *const start =
 	    reinterpret_cast<const unsigned char *>(p);
 	const unsigned char *s = start;
