@@ -25,9 +25,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from ppc_code import instruction, is_byte_load, loads_data  # noqa: E402
+
 LENGTH = 4096
-BYTE_LOADS = {"lbz", "lbzu", "lbzx", "lbzux"}
-NOT_LOADS = {"li", "lis", "la"}
 FRAME_OR_GOT = {"stwu", "mflr", "bcl"}  # a stack frame, or the GOT pointer's set-up
 
 
@@ -74,8 +75,8 @@ def find_routines(args):
         for lo, hi in rs:
             dump = run(args.objdump, "-d", "-w", f"--start-address={lo:#x}",
                        f"--stop-address={hi:#x}", args.driver)
-            for m in re.finditer(r"^[ \t]*([0-9a-f]+):[ \t]+(?:[0-9a-f]{2} ){4}[ \t]*(\S+)[ \t]*([^<\s]*)", dump, re.M):
-                code[int(m.group(1), 16)] = (m.group(2), m.group(3))
+            for insn in filter(None, map(instruction, dump.splitlines())):
+                code[insn[0]] = insn[1:]
         routines[key] = Routine(key, sorted(rs), code)
     return routines
 
@@ -204,8 +205,7 @@ def check_loads(args):
         loads = []
         for pc, gprs in steps:
             mnemonic, operands = routine.code.get(pc, ("?", ""))
-            if mnemonic.startswith("l") and mnemonic not in NOT_LOADS \
-                    and not operands.endswith("(r1)"):  # the stack frame's own words
+            if loads_data(mnemonic, operands):
                 loads.append((mnemonic, effective_address(operands, gprs)))
         wanted = [address + i for i in range(n + 1)]
         problems = []
@@ -213,7 +213,7 @@ def check_loads(args):
             problems.append(f"result {result}, expected {expected(n, pattern, ch)}")
         if len(loads) != n + 1:
             problems.append(f"{len(loads)} loads, expected {n + 1}")
-        wide = sorted({m for m, _ in loads if m not in BYTE_LOADS})
+        wide = sorted({m for m, _ in loads if not is_byte_load(m)})
         if wide:
             problems.append(f"loads wider than a byte: {wide}")
         if [a for _, a in loads] != wanted[:len(loads)]:

@@ -30,9 +30,12 @@ set(ZELK_KERNEL_FLAGS
 	-Wall -Wextra -Werror -Wconversion
 	-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
 	${ZELK_TARGET_FLAGS})
+# The sanitizers, for the objects and the programs that test them alike.
+set(ZELK_SANITIZE_FLAGS "")
 if(ZELK_SANITIZE)
-	list(APPEND ZELK_KERNEL_FLAGS
+	set(ZELK_SANITIZE_FLAGS
 		-fsanitize=${ZELK_SANITIZE} -fno-sanitize-recover=all)
+	list(APPEND ZELK_KERNEL_FLAGS ${ZELK_SANITIZE_FLAGS})
 endif()
 if(ZELK_FUZZ)
 	list(APPEND ZELK_KERNEL_FLAGS -fsanitize=fuzzer-no-link)

@@ -10,8 +10,8 @@ import re
 import subprocess
 import sys
 
-LOADS_OF_ONE_BYTE = {"lbz", "lbzu", "lbzx", "lbzux"}
-NOT_LOADS = {"li", "lis", "la"}  # mnemonics that start with l but load nothing
+from ppc_code import instruction, is_byte_load, loads_data
+
 PC_RELATIVE = {
     "R_PPC_REL24", "R_PPC_REL14", "R_PPC_REL14_BRTAKEN",
     "R_PPC_REL14_BRNTAKEN", "R_PPC_REL32", "R_PPC_PLTREL24",
@@ -85,9 +85,9 @@ class Contract:
                 section = m.group(1)
                 code[section] = []
                 continue
-            m = re.match(r"^\s+([0-9a-f]+):\s+(?:[0-9a-f]{2} ){4}\s*(\S+)\s*([^<\t]*)", line)
-            if m and section:
-                code[section].append((int(m.group(1), 16), m.group(2), m.group(3).strip()))
+            insn = instruction(line)
+            if insn and section:
+                code[section].append(insn)
         return code
 
     def expect(self, ok, promise):
@@ -169,8 +169,7 @@ class Contract:
         body = [i for i in insns if fn["value"] <= i[0] < fn["value"] + fn["size"]]
         self.expect(body, "the function's code is found in the disassembly")
         wide = sorted({f"{m} {ops}" for _, m, ops in body
-                       if m.startswith("l") and m not in NOT_LOADS and m not in LOADS_OF_ONE_BYTE
-                       and not ops.endswith("(r1)")})  # the stack frame's own words
+                       if loads_data(m, ops) and not is_byte_load(m)})
         self.expect(not wide, f"the string is read a byte at a time, found loads {wide}")
 
 
