@@ -57,9 +57,7 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	// s points at the byte in b. The first byte is read before any loop,
 	// so every later read is b = *++s, a load with update, and no pointer
 	// before the string is ever formed.
-	const unsigned char *const start =
-	    reinterpret_cast<const unsigned char *>(p);
-	const unsigned char *s = start;
+	const unsigned char *s = reinterpret_cast<const unsigned char *>(p);
 	unsigned b = *s;
 
 	// A search for 0 is a plain scan for the terminator.
@@ -68,26 +66,24 @@ extern "C" char *strrchr(const char *const p, const int ch)
 			b = *++s;
 		return chars(s);
 	}
-	if (b == 0) return nullptr;
 
-	// One past the latest match, or start while there is none: a run of
+	// One past the latest match, or null while there is none: a run of
 	// matches ends with s there, so nothing is copied per byte.
-	const unsigned char *past = start;
+	const unsigned char *past = nullptr;
 	for (;;) {
-		if (b == c) { // inside a run of matches: one compare a byte
-			do
+		// Outside a run: two compares, two branches. The next byte is
+		// loaded before the branch on this one's match, so the load's
+		// latency hides behind that branch instead of stalling a compare.
+		const bool match = b == c;
+		if (b == 0) break;
+		b = *++s;
+		if (match) { // inside a run of matches: one compare a byte
+			while (b == c)
 				b = *++s;
-			while (b == c);
 			past = s;
 		}
-		if (b == 0) break;
-		// Outside a run. (b ^ c) * b is 0 exactly when b is 0 or c, so
-		// one test stops at either; both are below 256: no overflow.
-		do
-			b = *++s;
-		while ((b ^ c) * b != 0);
 	}
-	return past == start ? nullptr : chars(past - 1);
+	return past == nullptr ? nullptr : chars(past - 1);
 }
 
 extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
