@@ -1,8 +1,9 @@
 # make           installs what is missing, then builds the objects
 # make check     builds and runs every test: on the target, for both
 #                compilers, and on the host under the sanitizers and the fuzzer
-# make bench     measures the routine: instruction counts on the target,
-#                throughput ratios on the host (BENCHMARKS.md)
+# make bench     measures the routine: cycles on the target's timing models
+#                and instruction counts, throughput ratios on the host
+#                (BENCHMARKS.md); COMPILER=clang measures clang's object
 # make fuzz      runs the fuzzer for FUZZ_SECONDS (default 60)
 # make install   installs the objects and the header under $(DESTDIR)$(PREFIX)
 #
@@ -29,7 +30,11 @@ TARGET_BUILD := $(build_$(COMPILER))
 HOST_BUILD := build/host
 HOST_FLAGS := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DZELK_SANITIZE=address,undefined -DZELK_FUZZ=ON
-HOST_BENCH_BUILD := build/host-bench
+# The host's benchmark: optimised, by the host's counterpart of COMPILER.
+host_cxx_gcc := g++
+host_cxx_clang := clang++
+HOST_BENCH_BUILD := build/host-bench-$(COMPILER)
+HOST_BENCH_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(host_cxx_$(COMPILER))
 
 prefix_setting = $(if $(SYMBOL_PREFIX),-DSYMBOL_PREFIX=$(SYMBOL_PREFIX),-USYMBOL_PREFIX)
 configure = cmake -S . -B $(1) $(prefix_setting) $(2) >/dev/null
@@ -54,9 +59,9 @@ check: all
 	$(call test_tree,$(HOST_BUILD))
 
 bench: all
-	$(call configure_target,gcc)
-	cmake --build $(build_gcc) --target bench -j $(JOBS)
-	$(call configure,$(HOST_BENCH_BUILD),)
+	@tools/install-deps bench
+	cmake --build $(TARGET_BUILD) --target bench -j $(JOBS)
+	$(call configure,$(HOST_BENCH_BUILD),$(HOST_BENCH_FLAGS))
 	cmake --build $(HOST_BENCH_BUILD) --target bench -j $(JOBS)
 
 fuzz: deps

@@ -1,32 +1,66 @@
 #!/usr/bin/env python3
-"""Prints the host benchmark's throughput ratios, ours / baseline.
+"""Runs the host benchmark and prints its throughput, ours against the
+baseline.
 
-    host_ratios.py RESULTS.json
+    host_ratios.py --title T PROGRAM
 
-RESULTS.json is Google Benchmark's output with repetitions; the medians
-are compared. Absolute rates depend on the machine and its load, so only
-the ratios are printed.
+PROGRAM (strrchr_host_bench) runs pinned to one core, with ours and the
+baseline interleaved at random and repeated, every repetition kept. For
+each case this prints the ratio of the medians (ours / baseline, above 1 is
+faster) and the spread of each side: (slowest - fastest) / median over the
+repetitions. Absolute rates depend on the machine and its load, so only
+ratios and spreads are printed.
 """
+import argparse
 import json
 import re
-import sys
+import statistics
+import subprocess
+import tempfile
+
+REPETITIONS = 15
 
 
 def main():
-    with open(sys.argv[1]) as f:
-        results = json.load(f)
-    rate = {}
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--title", required=True)
+    ap.add_argument("program")
+    args = ap.parse_args()
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run(["taskset", "-c", "0", args.program,
+                        f"--benchmark_repetitions={REPETITIONS}",
+                        "--benchmark_enable_random_interleaving=true",
+                        "--benchmark_min_time=0.05",
+                        f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
+                       check=True, stdout=subprocess.DEVNULL)
+        results = json.load(out)
+    rates = {}
     for b in results["benchmarks"]:
-        m = re.fullmatch(r"(ours|baseline)_(\w+?)/(\d+)_median", b["name"])
+        if b.get("run_type") != "iteration":
+            continue
+        m = re.fullmatch(r"(ours|baseline)_(\w+?)/(\d+)", b["run_name"])
         if m:
-            rate[m.group(1), m.group(2), int(m.group(3))] = b["bytes_per_second"]
-    kinds = sorted({k for _, k, _ in rate})
-    lengths = sorted({n for _, _, n in rate})
-    print("Host build, bytes per second, ours / baseline (median of 5; above 1 is faster)\n")
+            rates.setdefault((m.group(1), m.group(2), int(m.group(3))), []).append(b["bytes_per_second"])
+    kinds = sorted({k for _, k, _ in rates})
+    lengths = sorted({n for _, _, n in rates})
+    reps = min(len(v) for v in rates.values())
+    context = results.get("context", {})
+    print(f"Host build ({args.title}; the library {context.get('library_build_type', '?')}), "
+          f"bytes per second, ours / baseline: the ratio of the medians of {reps} "
+          "interleaved repetitions on one core, and in brackets the spread of ours and "
+          "of the baseline, (slowest - fastest) / median\n")
     print("| length | " + " | ".join(k.replace("_", " ") for k in kinds) + " |")
     print("| ---: |" + " ---: |" * len(kinds))
+
+    def spread(v):
+        return (max(v) - min(v)) / statistics.median(v)
+
     for n in lengths:
-        cells = [f"{rate['ours', k, n] / rate['baseline', k, n]:.2f}" for k in kinds]
+        cells = []
+        for k in kinds:
+            ours, base = rates["ours", k, n], rates["baseline", k, n]
+            ratio = statistics.median(ours) / statistics.median(base)
+            cells.append(f"{ratio:.2f} ({spread(ours):.0%}, {spread(base):.0%})")
         print(f"| {n} | " + " | ".join(cells) + " |")
 
 

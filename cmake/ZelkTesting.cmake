@@ -1,6 +1,11 @@
 # Programs that test or measure the delivered objects.
 include_guard(GLOBAL)
 
+# The scripts that check and measure the objects, run with the module that
+# reads and runs PowerPC code (tools/powerpc.py) on their path.
+set(ZELK_PYTHON ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR}/tools
+	${Python3_EXECUTABLE})
+
 # zelk_add_program(NAME OBJECT SOURCES...): a program linked with the
 # object that the target OBJECT delivers (its OBJECT_FILE), not a recompile
 # of its source; built with the tests' warnings and, in a sanitized build,

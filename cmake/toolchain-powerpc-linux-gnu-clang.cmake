@@ -9,8 +9,8 @@ set(CMAKE_C_COMPILER_TARGET ${ZELK_TARGET_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${ZELK_TARGET_TRIPLE})
 
 # GCC's cross toolchain and its libraries use the secure PLT; clang's
-# default for 32-bit PowerPC is the older, executable one.
+# default for 32-bit PowerPC is the older, executable one. Every compile
+# takes it, the kernel's objects and the programs that test them alike; the
+# kernel's code generation flags are the GCC toolchain file's.
 set(CMAKE_C_FLAGS_INIT -msecure-plt)
 set(CMAKE_CXX_FLAGS_INIT -msecure-plt)
-
-set(ZELK_TARGET_FLAGS -mhard-float -mno-altivec -mno-vsx -msecure-plt)

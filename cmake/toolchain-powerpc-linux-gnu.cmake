@@ -26,7 +26,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # What the kernel's code generation needs of this target: the hard-float
 # ABI, and no vector registers, which the kernel does not save. Loops are
-# not padded to an alignment: the padding's no-ops run on every entry to a
-# loop, and the library's loops are short scans entered often, on cores
-# that fetch a few instructions a cycle whatever their alignment.
-set(ZELK_TARGET_FLAGS -mhard-float -mno-altivec -mno-vsx -fno-align-loops)
+# not padded to an alignment (-falign-loops=1, which GCC and clang both
+# take): the padding's no-ops run on every entry to a loop, and the
+# library's loops are short scans entered often, on cores that fetch a few
+# instructions a cycle whatever their alignment.
+set(ZELK_TARGET_FLAGS -mhard-float -mno-altivec -mno-vsx -falign-loops=1)

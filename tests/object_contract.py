@@ -7,10 +7,9 @@ Each check names what it guards. Exits 1 and lists every broken promise.
 """
 import argparse
 import re
-import subprocess
 import sys
 
-from ppc_code import instruction, is_byte_load, loads_data
+from powerpc import instruction, is_byte_load, loads_data, run
 
 PC_RELATIVE = {
     "R_PPC_REL24", "R_PPC_REL14", "R_PPC_REL14_BRTAKEN",
@@ -20,10 +19,6 @@ PC_RELATIVE = {
 }
 EMPTY_SECTIONS = (".data", ".bss", ".sdata", ".sbss")
 UNWIND_SECTIONS = (".eh_frame", ".rela.eh_frame", ".gcc_except_table")
-
-
-def run(*cmd):
-    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
 
 
 class Contract:

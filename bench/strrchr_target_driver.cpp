@@ -1,0 +1,146 @@
+// The program that the benchmarks run on the target: psim times it
+// (cycle_counts.py) and qemu-ppc traces it (instruction_counts.py). It is
+// freestanding, with its own _start, so that nothing runs but the case
+// itself and the exit.
+//
+//   strrchr_target_driver ROUTINE CASE [LENGTH]
+//
+// ROUTINE  0: a stub that returns at once, the driver's own cost;
+//          1: ours; 2: the baseline. A number, so that choosing one costs
+//          the same cycles whichever it is.
+// CASE     none, all, zero, alt: one call on a string of LENGTH bytes
+//          ('x' repeated searched for 'a'; 'a' repeated; 'x' repeated
+//          searched for 0; "xa" repeated searched for 'a');
+//          workload: one call for each search of the everyday workload;
+//          null: one call with a null string (ours only).
+//
+// It exits with 0, or 1 if a result was wrong: the stub's results are
+// not checked.
+#include "prefixed.h"
+
+extern "C" char *baseline_strrchr(const char *p, int ch);
+
+extern "C" void PREFIXED(kern_assert)(const char *, ...)
+{
+}
+
+namespace
+{
+
+using search_fn = char *(const char *, int);
+
+char *stub(const char *, int)
+{
+	return nullptr;
+}
+
+// Short everyday strings: paths, file names, dotted names. Each is
+// searched for '/', '.', a byte it lacks and the terminator.
+const char *const workload_strings[] = {
+    "/usr/lib/powerpc-linux-gnu/libc.so.6",
+    "/dev/null",
+    "/etc/passwd",
+    "kernel/sched/core.c",
+    "vmlinux",
+    "init.d",
+    "com.example.service.name",
+    "a.out",
+    "libkern.so.1.2",
+    "/",
+    "",
+    "README",
+};
+const int workload_bytes[] = {'/', '.', 'q', 0};
+
+alignas(16) char text[65536 + 1];
+
+bool same(const char *a, const char *b)
+{
+	for (; *a == *b; ++a, ++b)
+		if (*a == 0) return true;
+	return false;
+}
+
+unsigned long number(const char *s)
+{
+	unsigned long n = 0;
+	for (; *s >= '0' && *s <= '9'; ++s)
+		n = n * 10 + static_cast<unsigned long>(*s - '0');
+	return n;
+}
+
+// The model: the last byte equal to c, the terminator included.
+const char *last_of(const char *s, const int ch)
+{
+	const char *last = nullptr;
+	for (;; ++s) {
+		if (static_cast<unsigned char>(*s) == static_cast<unsigned char>(ch))
+			last = s;
+		if (*s == 0) return last;
+	}
+}
+
+// Whether search(s, ch) gave the model's answer. Both are always computed
+// and the search is called through a volatile pointer, so that the stub's
+// run does all the work of the others but the search itself.
+bool agrees(search_fn *const search, const char *const s, const int ch)
+{
+	search_fn *volatile const call = search;
+	const char *volatile const got = call(s, ch);
+	const char *volatile const want = last_of(s, ch);
+	return got == want;
+}
+
+int run(search_fn *const search, const bool check, const char *const kind,
+        const unsigned long length)
+{
+	bool ok = true;
+	if (same(kind, "null")) {
+		search_fn *volatile const call = search;
+		return call(nullptr, 'a') == nullptr || !check ? 0 : 1;
+	}
+	if (same(kind, "workload")) {
+		for (const char *const s : workload_strings)
+			for (const int ch : workload_bytes)
+				if (!agrees(search, s, ch)) ok = false;
+		return ok || !check ? 0 : 1;
+	}
+	const char *pattern = "x";
+	int ch = 'a';
+	if (same(kind, "all")) pattern = "a";
+	else if (same(kind, "zero")) ch = 0;
+	else if (same(kind, "alt")) pattern = "xa";
+	else if (!same(kind, "none")) return 2;
+	if (length >= sizeof text) return 2;
+	const unsigned long period = pattern[1] == 0 ? 1 : 2;
+	for (unsigned long i = 0; i < length; ++i)
+		reinterpret_cast<volatile char *>(text)[i] = pattern[i % period];
+	text[length] = 0;
+	return agrees(search, text, ch) || !check ? 0 : 1;
+}
+
+} // namespace
+
+extern "C" int driver_main(const int argc, const char *const *const argv)
+{
+	if (argc < 3) return 2;
+	search_fn *const routines[] = {stub, PREFIXED(strrchr), baseline_strrchr};
+	const unsigned long routine = number(argv[1]);
+	const unsigned long length = argc > 3 ? number(argv[3]) : 0;
+	if (routine > 2) return 2;
+	return run(routines[routine], routine != 0, argv[2], length);
+}
+
+// psim starts a program with argc in r3 and argv in r4; qemu-ppc leaves r3
+// at 0 and both on the stack, argc at 0(r1) and argv after it. Exit is
+// system call 1, with the status in r3.
+asm(".text\n"
+    ".globl _start\n"
+    "_start:\n"
+    "	cmpwi 3, 0\n"
+    "	bne 1f\n"
+    "	lwz 3, 0(1)\n"
+    "	addi 4, 1, 4\n"
+    "1:	bl driver_main\n"
+    "	li 0, 1\n"
+    "	sc\n");
