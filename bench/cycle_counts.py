@@ -109,6 +109,7 @@ def main():
           + f". Met: {'no' if missed else 'yes'}")
     for m in missed:
         print(f"MISSED: {m}")
+    print()
     return 1 if missed and args.enforce else 0
 
 
