@@ -1,6 +1,6 @@
 // Throughput of the host build against the plain loop, on strings with no
 // match (the whole string is scanned) and with every byte a match.
-#include "prefixed.h"
+#include "exported.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,7 @@
 
 extern "C" char *baseline_strrchr(const char *p, int ch);
 
-extern "C" void PREFIXED(kern_assert)(const char *, ...)
+extern "C" void EXPORTED(kern_assert)(const char *, ...)
 {
 }
 
@@ -31,7 +31,7 @@ void search(benchmark::State &state, const char fill)
 
 void ours_no_match(benchmark::State &state)
 {
-	search<PREFIXED(strrchr)>(state, 'x');
+	search<EXPORTED(strrchr)>(state, 'x');
 }
 void baseline_no_match(benchmark::State &state)
 {
@@ -39,7 +39,7 @@ void baseline_no_match(benchmark::State &state)
 }
 void ours_all_match(benchmark::State &state)
 {
-	search<PREFIXED(strrchr)>(state, 'a');
+	search<EXPORTED(strrchr)>(state, 'a');
 }
 void baseline_all_match(benchmark::State &state)
 {

@@ -16,11 +16,11 @@
 //
 // It exits with 0, or 1 if a result was wrong: the stub's results are
 // not checked.
-#include "prefixed.h"
+#include "exported.h"
 
 extern "C" char *baseline_strrchr(const char *p, int ch);
 
-extern "C" void PREFIXED(kern_assert)(const char *, ...)
+extern "C" void EXPORTED(kern_assert)(const char *, ...)
 {
 }
 
@@ -124,7 +124,7 @@ int run(search_fn *const search, const bool check, const char *const kind,
 extern "C" int driver_main(const int argc, const char *const *const argv)
 {
 	if (argc < 3) return 2;
-	search_fn *const routines[] = {stub, PREFIXED(strrchr), baseline_strrchr};
+	search_fn *const routines[] = {stub, EXPORTED(strrchr), baseline_strrchr};
 	const unsigned long routine = number(argv[1]);
 	const unsigned long length = argc > 3 ? number(argv[3]) : 0;
 	if (routine > 2) return 2;

@@ -1,20 +1,26 @@
 # The forms in which the kernel support library's sources are built.
 #
-#   libkern_add_object(NAME SOURCE)  the kernel's own form: the names as the
+#   libkern_add_object(NAME SOURCE)  the kernel's own form: not
+#                                    position-independent, the names as the
 #                                    source spells them
 #   libzelk_add_object(NAME SOURCE)  the library form of the kernel:
 #                                    position-independent, SYMBOL_PREFIX on
 #                                    every external symbol
 #
 # Each leaves <its binary folder>/NAME.o, records that path in the target's
-# OBJECT_FILE property (targets libkern_NAME and libzelk_NAME), and
-# installs it.
+# OBJECT_FILE property and its form (kernel or library) in ZELK_FORM
+# (targets libkern_NAME and libzelk_NAME), and installs it.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
 set(SYMBOL_PREFIX "zelkns_" CACHE STRING
 	"Prefix that the library form puts on every external symbol")
+# It becomes part of C names, so it must be a C identifier itself.
+if(NOT SYMBOL_PREFIX MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+	message(FATAL_ERROR "SYMBOL_PREFIX must match [A-Za-z_][A-Za-z0-9_]*, "
+		"so that C can name the prefixed symbols; it is '${SYMBOL_PREFIX}'")
+endif()
 set(ZELK_SANITIZE "" CACHE STRING
 	"Host builds: sanitizers for the objects and the tests (as -fsanitize=)")
 option(ZELK_FUZZ "Host builds with clang: the objects carry libFuzzer's coverage, and the fuzz target is built" OFF)
@@ -52,7 +58,10 @@ endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/symbol_prefix.txt
 	CONTENT "${SYMBOL_PREFIX}\n")
 
-# The library form's code generation, on top of the kernel's.
+# Each form's code generation, on top of the kernel's: the kernel links its
+# own form at fixed addresses (the toolchain may default to PIE, so both are
+# turned off), and the library form is position-independent.
+set(ZELK_KERNEL_FORM_FLAGS -fno-pic -fno-pie)
 set(ZELK_LIBRARY_FORM_FLAGS -fPIC)
 
 # zelk_compile_kernel_object(TARGET SOURCE [FLAGS...]): an object library
@@ -63,9 +72,10 @@ function(zelk_compile_kernel_object target source)
 	target_include_directories(${target} PRIVATE ${ZELK_KERNEL_INCLUDE_DIR})
 endfunction()
 
-function(_zelk_deliver target out subdir)
+function(_zelk_deliver target out subdir form)
 	add_custom_target(${target} ALL DEPENDS ${out})
-	set_target_properties(${target} PROPERTIES OBJECT_FILE ${out})
+	set_target_properties(${target} PROPERTIES OBJECT_FILE ${out}
+		ZELK_FORM ${form})
 	add_dependencies(zelk_objects ${target})
 	install(FILES ${out} DESTINATION ${CMAKE_INSTALL_LIBDIR}/${subdir})
 endfunction()
@@ -73,12 +83,12 @@ endfunction()
 function(libkern_add_object name source)
 	set(compiled libkern_${name}_compile)
 	set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
-	zelk_compile_kernel_object(${compiled} ${source})
+	zelk_compile_kernel_object(${compiled} ${source} ${ZELK_KERNEL_FORM_FLAGS})
 	add_custom_command(OUTPUT ${out}
 		COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:${compiled}> ${out}
 		DEPENDS ${compiled} $<TARGET_OBJECTS:${compiled}>
 		VERBATIM)
-	_zelk_deliver(libkern_${name} ${out} libkern)
+	_zelk_deliver(libkern_${name} ${out} libkern kernel)
 endfunction()
 
 function(libzelk_add_object name source)
@@ -94,5 +104,5 @@ function(libzelk_add_object name source)
 		DEPENDS ${compiled} $<TARGET_OBJECTS:${compiled}> ${script}
 			${CMAKE_BINARY_DIR}/symbol_prefix.txt
 		VERBATIM)
-	_zelk_deliver(libzelk_${name} ${out} libzelk)
+	_zelk_deliver(libzelk_${name} ${out} libzelk library)
 endfunction()

@@ -9,18 +9,28 @@ set(ZELK_PYTHON ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR}/tools
 # zelk_add_program(NAME OBJECT SOURCES...): a program linked with the
 # object that the target OBJECT delivers (its OBJECT_FILE), not a recompile
 # of its source; built with the tests' warnings and, in a sanitized build,
-# the sanitizers.
+# the sanitizers. tests/exported.h names the routine as that object exports
+# it. A program of the kernel's own form is linked as the kernel links it:
+# statically, at fixed addresses.
 function(zelk_add_program name object)
 	add_executable(${name} ${ARGN})
 	get_target_property(file ${object} OBJECT_FILE)
+	get_target_property(form ${object} ZELK_FORM)
 	set_source_files_properties(${file} PROPERTIES
 		EXTERNAL_OBJECT TRUE GENERATED TRUE)
 	target_sources(${name} PRIVATE ${file})
 	add_dependencies(${name} ${object})
 	target_compile_features(${name} PRIVATE cxx_std_20)
 	target_compile_options(${name} PRIVATE -Wall -Wextra -Werror -Wconversion)
-	target_compile_definitions(${name} PRIVATE SYMBOL_PREFIX=${SYMBOL_PREFIX})
 	target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+	if(form STREQUAL "kernel")
+		target_compile_definitions(${name} PRIVATE ZELK_KERNEL_FORM)
+		target_compile_options(${name} PRIVATE ${ZELK_KERNEL_FORM_FLAGS})
+		target_link_options(${name} PRIVATE -static)
+	else()
+		target_compile_definitions(${name} PRIVATE SYMBOL_PREFIX=${SYMBOL_PREFIX})
+		target_include_directories(${name} PRIVATE ${LIBZELK_INCLUDE_DIR})
+	endif()
 	target_compile_options(${name} PRIVATE ${ZELK_SANITIZE_FLAGS})
 	target_link_options(${name} PRIVATE ${ZELK_SANITIZE_FLAGS})
 endfunction()

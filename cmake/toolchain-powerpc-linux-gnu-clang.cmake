@@ -14,3 +14,8 @@ set(CMAKE_CXX_COMPILER_TARGET ${ZELK_TARGET_TRIPLE})
 # kernel's code generation flags are the GCC toolchain file's.
 set(CMAKE_C_FLAGS_INIT -msecure-plt)
 set(CMAKE_CXX_FLAGS_INIT -msecure-plt)
+
+# clang's driver also searches the host's lib32 folders, where the linker
+# finds i386 libraries and skips them with a warning each; they are never
+# the target's, so that warning is turned off.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,--no-warn-search-mismatch)

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Checks the binary contract of the library form's strrchr object.
+"""Checks the binary contract of a strrchr object.
 
-    object_contract.py --readelf R --objdump D --prefix P OBJECT
+    object_contract.py --readelf R --objdump D --form library --prefix P OBJECT
+    object_contract.py --readelf R --objdump D --form kernel OBJECT
 
-Each check names what it guards. Exits 1 and lists every broken promise.
+The library form is position-independent and puts the prefix P on every
+external symbol. The kernel's own form keeps the standard names and is
+linked at fixed addresses: it takes no GOT. Each check names what it
+guards. Exits 1 and lists every broken promise.
 """
 import argparse
 import re
@@ -19,10 +23,13 @@ PC_RELATIVE = {
 }
 EMPTY_SECTIONS = (".data", ".bss", ".sdata", ".sbss")
 UNWIND_SECTIONS = (".eh_frame", ".rela.eh_frame", ".gcc_except_table")
+GOT_SECTIONS = (".got", ".got2", ".rela.got2")
+GOT_SYMBOLS = ("_GLOBAL_OFFSET_TABLE_", ".got2", ".got")
 
 
 class Contract:
-    def __init__(self, readelf, objdump, prefix, path):
+    def __init__(self, readelf, objdump, form, prefix, path):
+        self.form = form
         self.prefix = prefix
         self.path = path
         self.header = run(readelf, "-h", "-W", path)
@@ -107,9 +114,10 @@ class Contract:
                     f"defines exactly {p}strrchr and {p}rindex, found {sorted(defined)}")
         self.expect(undefined == [p + "kern_assert"],
                     f"needs nothing but {p}kern_assert, found {undefined}")
-        unprefixed = sorted(s["name"] for s in globals_ if not s["name"].startswith(p))
-        self.expect(not unprefixed,
-                    f"every external symbol carries the prefix {p!r}, found {unprefixed}")
+        if self.form == "library":
+            unprefixed = sorted(s["name"] for s in globals_ if not s["name"].startswith(p))
+            self.expect(not unprefixed,
+                        f"every external symbol carries the prefix {p!r}, found {unprefixed}")
 
         a, b = defined.get(p + "strrchr"), defined.get(p + "rindex")
         if a and b:
@@ -125,11 +133,19 @@ class Contract:
             self.expect(name not in self.sections, f"no unwind tables: {name} is absent")
 
         code_sections = {n for n, s in self.sections.items() if "X" in s["flags"]}
-        for r in self.relocs:
-            if r["section"] in code_sections:
-                self.expect(r["type"] in PC_RELATIVE,
-                            f"code needs no patching where it loads: {r['type']} "
-                            f"against {r['symbol']} at {r['section']}+{r['offset']:#x}")
+        if self.form == "library":
+            for r in self.relocs:
+                if r["section"] in code_sections:
+                    self.expect(r["type"] in PC_RELATIVE,
+                                f"code needs no patching where it loads: {r['type']} "
+                                f"against {r['symbol']} at {r['section']}+{r['offset']:#x}")
+        else:
+            for name in GOT_SECTIONS:
+                self.expect(name not in self.sections, f"no GOT: {name} is absent")
+            for r in self.relocs:
+                self.expect("GOT" not in r["type"] and r["symbol"].split("+")[0] not in GOT_SYMBOLS,
+                            f"no GOT: {r['type']} against {r['symbol']} "
+                            f"at {r['section']}+{r['offset']:#x}")
 
         self.check_assert_call(code_sections)
         if a:
@@ -172,10 +188,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--readelf", required=True)
     ap.add_argument("--objdump", required=True)
-    ap.add_argument("--prefix", required=True)
+    ap.add_argument("--form", choices=("library", "kernel"), required=True)
+    ap.add_argument("--prefix", default="", help="the library form's prefix")
     ap.add_argument("object")
     args = ap.parse_args()
-    broken = Contract(args.readelf, args.objdump, args.prefix, args.object).check()
+    if args.form == "library" and not args.prefix:
+        ap.error("the library form takes --prefix")
+    prefix = args.prefix if args.form == "library" else ""
+    broken = Contract(args.readelf, args.objdump, args.form, prefix, args.object).check()
     for promise in broken:
         print(f"{args.object}: broken: {promise}")
     if not broken:

@@ -1,6 +1,6 @@
 // What strrchr and rindex return, run against the delivered object: on the
 // target under the emulator, and natively under the sanitizers.
-#include "prefixed.h"
+#include "exported.h"
 #include "strrchr_model.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 namespace
 {
 
-constexpr auto *search = &PREFIXED(strrchr);
-constexpr auto *search_rindex = &PREFIXED(rindex);
+constexpr auto *search = &EXPORTED(strrchr);
+constexpr auto *search_rindex = &EXPORTED(rindex);
 
 // Everything the routine passes to kern_assert, kept for the test to read.
 struct AssertReport {
@@ -74,7 +74,7 @@ class GuardedPage
 
 } // namespace
 
-extern "C" void PREFIXED(kern_assert)(const char *fmt, ...)
+extern "C" void EXPORTED(kern_assert)(const char *fmt, ...)
 {
 	va_list ap;
 	va_start(ap, fmt);

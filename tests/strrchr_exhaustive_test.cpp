@@ -1,7 +1,7 @@
 // strrchr against the plain model on every short string and every search
 // value, and on random strings of edge bytes at every alignment; run
 // against the delivered object on the target.
-#include "prefixed.h"
+#include "exported.h"
 #include "strrchr_model.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr auto *search = &PREFIXED(strrchr);
+constexpr auto *search = &EXPORTED(strrchr);
 
 // The search value c with its high bits set in the ways a caller may pass
 // it: none, the next bit, all (a negative int), and a large positive int.
@@ -136,7 +136,7 @@ TEST(Random, EdgeBytesAtEveryAlignmentWithTheSearchByteAfterTheEnd)
 } // namespace
 
 // kern_assert is never called here: every string is valid.
-extern "C" void PREFIXED(kern_assert)(const char *, ...)
+extern "C" void EXPORTED(kern_assert)(const char *, ...)
 {
 	ADD_FAILURE() << "kern_assert called for a valid string";
 }

@@ -6,13 +6,13 @@
 // searches a string of LENGTH bytes, PATTERN repeated, for CH (a number in
 // C notation). Prints the string's address and the index of the result, or
 // "null".
-#include "prefixed.h"
+#include "exported.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-extern "C" void PREFIXED(kern_assert)(const char *, ...)
+extern "C" void EXPORTED(kern_assert)(const char *, ...)
 {
 }
 
@@ -38,7 +38,7 @@ int main(int argc, char **argv)
 		text[i] = pattern[static_cast<std::size_t>(i) % period];
 	text[length] = 0;
 	std::printf("string %#lx\n", reinterpret_cast<unsigned long>(text));
-	const char *const r = PREFIXED(strrchr)(text, ch);
+	const char *const r = EXPORTED(strrchr)(text, ch);
 	if (r == nullptr)
 		std::printf("result null\n");
 	else

@@ -3,14 +3,14 @@
 // the rest, up to its first zero byte, is the string. The string is copied
 // to the very end of an allocation of its own, so that AddressSanitizer
 // stops any read past the terminator.
-#include "prefixed.h"
+#include "exported.h"
 #include "strrchr_model.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-extern "C" void PREFIXED(kern_assert)(const char *, ...)
+extern "C" void EXPORTED(kern_assert)(const char *, ...)
 {
 	std::abort(); // every string here is valid
 }
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
 	std::memcpy(s, text, length);
 	s[length] = 0;
 	const auto *const p = reinterpret_cast<const char *>(s);
-	const std::ptrdiff_t got = index_in(p, PREFIXED(strrchr)(p, ch));
+	const std::ptrdiff_t got = index_in(p, EXPORTED(strrchr)(p, ch));
 	if (got != model_last_index(s, ch)) std::abort();
 	std::free(s);
 	return 0;
