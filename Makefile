@@ -22,7 +22,7 @@ build_clang := build/powerpc-clang
 toolchain_gcc := cmake/toolchain-powerpc-linux-gnu.cmake
 toolchain_clang := cmake/toolchain-powerpc-linux-gnu-clang.cmake
 ifeq ($(build_$(COMPILER)),)
-$(error COMPILER is gcc or clang)
+$(error COMPILER must be gcc or clang, not '$(COMPILER)')
 endif
 TARGET_BUILD := $(build_$(COMPILER))
 
@@ -36,37 +36,54 @@ host_cxx_clang := clang++
 HOST_BENCH_BUILD := build/host-bench-$(COMPILER)
 HOST_BENCH_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(host_cxx_$(COMPILER))
 
-prefix_setting = $(if $(SYMBOL_PREFIX),-DSYMBOL_PREFIX=$(SYMBOL_PREFIX),-USYMBOL_PREFIX)
-configure = cmake -S . -B $(1) $(prefix_setting) $(2) >/dev/null
-configure_target = $(call configure,$(build_$(1)),-DCMAKE_TOOLCHAIN_FILE=$(toolchain_$(1)))
-test_tree = cmake --build $(1) -j $(JOBS) && ctest --test-dir $(1) --output-on-failure -j $(JOBS)
+# The prefix reaches cmake through the environment and a quoted expansion,
+# so that the build sees the value as given, blanks and quotes included,
+# and its check can refuse it by name.
+export ZELK_SYMBOL_PREFIX := $(SYMBOL_PREFIX)
+prefix_setting = $(if $(SYMBOL_PREFIX),"-DSYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX",-USYMBOL_PREFIX)
+target_settings = $(prefix_setting) -DCMAKE_TOOLCHAIN_FILE=$(toolchain_$(1))
+configure = cmake -S . -B $(1) $(2) >/dev/null
+# Under make -jN the builds share make's job slots (the recipes that build
+# are marked + so that they get them); otherwise they use every core. ctest
+# is not make, so it takes its own count.
+build_jobs = $(if $(findstring -j,$(MAKEFLAGS)),,-j $(JOBS))
+export BUILD_JOBS = $(build_jobs)
+export TEST_JOBS := $(JOBS)
+
+# make check's trees, each tested even when another fails.
+check_gcc = tools/check-tree "GCC, target" $(build_gcc) $(call target_settings,gcc)
+check_clang = tools/check-tree "clang, target" $(build_clang) $(call target_settings,clang)
+check_host = tools/check-tree "clang, host" $(HOST_BUILD) $(prefix_setting) $(HOST_FLAGS)
+CHECK_TREES := gcc clang host
+dir_gcc := $(build_gcc)
+dir_clang := $(build_clang)
+dir_host := $(HOST_BUILD)
 
 .PHONY: all deps check bench fuzz install clean
 
 all: deps
-	$(call configure_target,$(COMPILER))
-	cmake --build $(TARGET_BUILD) --target zelk_objects -j $(JOBS)
+	$(call configure,$(TARGET_BUILD),$(call target_settings,$(COMPILER)))
+	+cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
 
 deps:
 	@tools/install-deps
 
 check: all
-	$(call configure_target,gcc)
-	$(call test_tree,$(build_gcc))
-	$(call configure_target,clang)
-	$(call test_tree,$(build_clang))
-	$(call configure,$(HOST_BUILD),$(HOST_FLAGS))
-	$(call test_tree,$(HOST_BUILD))
+	+@failed=0; \
+	$(foreach t,$(CHECK_TREES),$(check_$(t)) || failed=1;) \
+	echo; echo "make check:"; \
+	$(foreach t,$(CHECK_TREES),cat $(dir_$(t))/check-summary.txt;) \
+	exit $$failed
 
 bench: all
 	@tools/install-deps bench
-	cmake --build $(TARGET_BUILD) --target bench -j $(JOBS)
-	$(call configure,$(HOST_BENCH_BUILD),$(HOST_BENCH_FLAGS))
-	cmake --build $(HOST_BENCH_BUILD) --target bench -j $(JOBS)
+	+cmake --build $(TARGET_BUILD) --target bench $(build_jobs)
+	$(call configure,$(HOST_BENCH_BUILD),$(prefix_setting) $(HOST_BENCH_FLAGS))
+	+cmake --build $(HOST_BENCH_BUILD) --target bench $(build_jobs)
 
 fuzz: deps
-	$(call configure,$(HOST_BUILD),$(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
-	cmake --build $(HOST_BUILD) --target fuzz -j $(JOBS)
+	$(call configure,$(HOST_BUILD),$(prefix_setting) $(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
+	+cmake --build $(HOST_BUILD) --target fuzz $(build_jobs)
 
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(TARGET_BUILD) --prefix $(PREFIX)

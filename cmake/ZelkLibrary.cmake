@@ -9,7 +9,8 @@
 #
 # Each leaves <its binary folder>/NAME.o, records that path in the target's
 # OBJECT_FILE property and its form (kernel or library) in ZELK_FORM
-# (targets libkern_NAME and libzelk_NAME), and installs it.
+# (targets libkern_NAME and libzelk_NAME), and installs it, to the path
+# under the prefix that the target's INSTALLED_FILE property holds.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
@@ -74,10 +75,12 @@ endfunction()
 
 function(_zelk_deliver target out subdir form)
 	add_custom_target(${target} ALL DEPENDS ${out})
+	get_filename_component(name ${out} NAME)
+	set(destination ${CMAKE_INSTALL_LIBDIR}/${subdir})
 	set_target_properties(${target} PROPERTIES OBJECT_FILE ${out}
-		ZELK_FORM ${form})
+		ZELK_FORM ${form} INSTALLED_FILE ${destination}/${name})
 	add_dependencies(zelk_objects ${target})
-	install(FILES ${out} DESTINATION ${CMAKE_INSTALL_LIBDIR}/${subdir})
+	install(FILES ${out} DESTINATION ${destination})
 endfunction()
 
 function(libkern_add_object name source)

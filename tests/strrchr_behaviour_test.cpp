@@ -204,15 +204,17 @@ TEST(Rindex, IsTheSameFunction)
 	          reinterpret_cast<void *>(search));
 }
 
+constexpr char assert_format[] =
+    "kernel %sassertion \"%s\" failed: file \"%s\", line %d ";
+static_assert(sizeof assert_format - 1 == 51, "the format has 51 characters");
+
 TEST(NullString, ReportedOnceThroughKernAssertThenNull)
 {
 	for (const auto fn : {search, search_rindex}) {
 		reported = {};
 		EXPECT_EQ(fn(nullptr, 'a'), nullptr);
 		EXPECT_EQ(reported.calls, 1);
-		EXPECT_EQ(reported.format, "kernel %sassertion \"%s\" failed: "
-		                           "file \"%s\", line %d ");
-		EXPECT_EQ(reported.format.size(), 51u);
+		EXPECT_EQ(reported.format, assert_format);
 		EXPECT_EQ(reported.qualifier, "");
 		EXPECT_EQ(reported.condition, "p != ((void *)0)");
 		EXPECT_EQ(reported.file, "common/lib/libc/string/strrchr.cpp");

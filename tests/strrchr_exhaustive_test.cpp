@@ -30,15 +30,13 @@ int with_high_bits(const unsigned c, const int way)
 }
 
 // Searches s (terminated at s[length], followed by more bytes) for every
-// search value in every way; returns the number of calls, and fails at
-// the first few mismatches.
-long check_every_search_value(const unsigned char *s, int length, int &failures)
+// search value in every way, and fails at the first few mismatches.
+void check_every_search_value(const unsigned char *s, int length, int &failures)
 {
-	long calls = 0;
 	for (unsigned c = 0; c <= 255; ++c) {
 		const std::ptrdiff_t want =
 		    model_last_index(s, static_cast<int>(c));
-		for (int way = 0; way < 4; ++way, ++calls) {
+		for (int way = 0; way < 4; ++way) {
 			const int ch = with_high_bits(c, way);
 			const auto *const p = reinterpret_cast<const char *>(s);
 			const std::ptrdiff_t got = index_in(p, search(p, ch));
@@ -50,7 +48,6 @@ long check_every_search_value(const unsigned char *s, int length, int &failures)
 				    << ", expected " << want;
 		}
 	}
-	return calls;
 }
 
 // Every string of length 0, 1 and 2 over the 255 non-zero bytes. The byte
@@ -58,25 +55,22 @@ long check_every_search_value(const unsigned char *s, int length, int &failures)
 // the end would find a later match.
 TEST(Exhaustive, EveryStringOfLengthUpToTwoAndEverySearchValue)
 {
-	long calls = 0;
 	int failures = 0;
 	unsigned char s[4] = {0, 0xaa, 0x55, 0};
-	calls += check_every_search_value(s, 0, failures);
+	check_every_search_value(s, 0, failures);
 	for (unsigned a = 1; a <= 255; ++a) {
 		s[0] = static_cast<unsigned char>(a);
 		s[1] = 0;
 		s[2] = s[0];
-		calls += check_every_search_value(s, 1, failures);
+		check_every_search_value(s, 1, failures);
 		for (unsigned b = 1; b <= 255; ++b) {
 			s[1] = static_cast<unsigned char>(b);
 			s[2] = 0;
 			s[3] = s[1];
-			calls += check_every_search_value(s, 2, failures);
+			check_every_search_value(s, 2, failures);
 		}
 	}
 	EXPECT_EQ(failures, 0);
-	EXPECT_EQ(calls, 4L * 256 * (1 + 255 + 255 * 255));
-	RecordProperty("calls", static_cast<int>(calls));
 }
 
 // A small fixed-seed generator, so that a failure reproduces.
