@@ -27,7 +27,7 @@ endif
 TARGET_BUILD := $(build_$(COMPILER))
 
 # The host: clang, for libFuzzer, with the sanitizers; benchmarks without.
-HOST_BUILD := build/host
+build_host := build/host
 HOST_FLAGS := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DZELK_SANITIZE=address,undefined -DZELK_FUZZ=ON
 # The host's benchmark: optimised, by the host's counterpart of COMPILER.
@@ -53,11 +53,8 @@ export TEST_JOBS := $(JOBS)
 # make check's trees, each tested even when another fails.
 check_gcc = tools/check-tree "GCC, target" $(build_gcc) $(call target_settings,gcc)
 check_clang = tools/check-tree "clang, target" $(build_clang) $(call target_settings,clang)
-check_host = tools/check-tree "clang, host" $(HOST_BUILD) $(prefix_setting) $(HOST_FLAGS)
+check_host = tools/check-tree "clang, host" $(build_host) $(prefix_setting) $(HOST_FLAGS)
 CHECK_TREES := gcc clang host
-dir_gcc := $(build_gcc)
-dir_clang := $(build_clang)
-dir_host := $(HOST_BUILD)
 
 .PHONY: all deps check bench fuzz install clean
 
@@ -72,7 +69,7 @@ check: all
 	+@failed=0; \
 	$(foreach t,$(CHECK_TREES),$(check_$(t)) || failed=1;) \
 	echo; echo "make check:"; \
-	$(foreach t,$(CHECK_TREES),cat $(dir_$(t))/check-summary.txt;) \
+	$(foreach t,$(CHECK_TREES),cat $(build_$(t))/check-summary.txt;) \
 	exit $$failed
 
 bench: all
@@ -82,8 +79,8 @@ bench: all
 	+cmake --build $(HOST_BENCH_BUILD) --target bench $(build_jobs)
 
 fuzz: deps
-	$(call configure,$(HOST_BUILD),$(prefix_setting) $(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
-	+cmake --build $(HOST_BUILD) --target fuzz $(build_jobs)
+	$(call configure,$(build_host),$(prefix_setting) $(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
+	+cmake --build $(build_host) --target fuzz $(build_jobs)
 
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(TARGET_BUILD) --prefix $(PREFIX)
