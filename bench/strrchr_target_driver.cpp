@@ -17,6 +17,7 @@
 // It exits with 0, or 1 if a result was wrong: the stub's results are
 // not checked.
 #include "exported.h"
+#include "strrchr_model.h"
 
 extern "C" char *baseline_strrchr(const char *p, int ch);
 
@@ -69,17 +70,6 @@ unsigned long number(const char *s)
 	return n;
 }
 
-// The model: the last byte equal to c, the terminator included.
-const char *last_of(const char *s, const int ch)
-{
-	const char *last = nullptr;
-	for (;; ++s) {
-		if (static_cast<unsigned char>(*s) == static_cast<unsigned char>(ch))
-			last = s;
-		if (*s == 0) return last;
-	}
-}
-
 // Whether search(s, ch) gave the model's answer. Both are always computed
 // and the search is called through a volatile pointer, so that the stub's
 // run does all the work of the others but the search itself.
@@ -87,8 +77,9 @@ bool agrees(search_fn *const search, const char *const s, const int ch)
 {
 	search_fn *volatile const call = search;
 	const char *volatile const got = call(s, ch);
-	const char *volatile const want = last_of(s, ch);
-	return got == want;
+	volatile const std::ptrdiff_t want =
+	    model_last_index(reinterpret_cast<const unsigned char *>(s), ch);
+	return index_in(s, got) == want;
 }
 
 int run(search_fn *const search, const bool check, const char *const kind,
