@@ -42,6 +42,8 @@ def check(args, routine, n, pattern, ch):
         if loads_data(mnemonic, operands):
             loads.append((mnemonic, effective_address(operands, gprs)))
     problems = []
+    if not steps:
+        problems.append("nothing of the routine was traced")
     if result != expected(n, pattern, ch):
         problems.append(f"result {result}, expected {expected(n, pattern, ch)}")
     if len(loads) != n + 1:
@@ -73,7 +75,11 @@ def main():
             print(f"FAIL {tag}: " + "; ".join(problems))
         else:
             print(f"ok   {tag}: {n + 1} byte loads, in order, none past the terminator")
-    print(f"{len(cases) - failures} passed, {failures} failed")
+    passed = len(cases) - failures
+    if not cases:  # a check that looked at nothing has failed
+        print("FAIL no cases: nothing was checked")
+        failures = 1
+    print(f"{passed} passed, {failures} failed")
     return 1 if failures else 0
 
 

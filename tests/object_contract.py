@@ -39,6 +39,7 @@ class Contract:
         self.relocs = self.parse_relocs(run(readelf, "-r", "-W", path))
         self.code = self.parse_disassembly(run(objdump, "-d", "-r", "-w", path))
         self.broken = []
+        self.checked = 0
 
     @staticmethod
     def parse_sections(text):
@@ -93,11 +94,16 @@ class Contract:
         return code
 
     def expect(self, ok, promise):
+        self.checked += 1
         if not ok:
             self.broken.append(promise)
 
     def check(self):
         p = self.prefix
+        # Nothing below can be judged without the symbol table.
+        self.expect(self.symbols, "the object has symbols to check")
+        if not self.symbols:
+            return self.broken
         h = self.header
         self.expect(re.search(r"Class:\s+ELF32\b", h), "a 32-bit ELF object")
         self.expect(re.search(r"Data:.*big endian", h), "big-endian")
@@ -122,6 +128,10 @@ class Contract:
         a, b = defined.get(p + "strrchr"), defined.get(p + "rindex")
         if a and b:
             self.expect(a["type"] == b["type"] == "FUNC", "both names are functions")
+            # A weak name could be taken over by any other definition at
+            # link time: both are the library's own, GLOBAL.
+            self.expect(a["bind"] == b["bind"] == "GLOBAL",
+                        f"both names are GLOBAL, found {a['bind']} and {b['bind']}")
             self.expect((a["value"], a["size"], a["ndx"]) == (b["value"], b["size"], b["ndx"]),
                         "rindex is the same body as strrchr: same address and size")
             self.expect(a["size"] > 0, "the function has a size")
@@ -195,11 +205,13 @@ def main():
     if args.form == "library" and not args.prefix:
         ap.error("the library form takes --prefix")
     prefix = args.prefix if args.form == "library" else ""
-    broken = Contract(args.readelf, args.objdump, args.form, prefix, args.object).check()
+    contract = Contract(args.readelf, args.objdump, args.form, prefix, args.object)
+    broken = contract.check()
     for promise in broken:
         print(f"{args.object}: broken: {promise}")
     if not broken:
         print(f"{args.object}: the binary contract holds")
+    print(f"{contract.checked - len(broken)} passed, {len(broken)} failed")
     return 1 if broken else 0
 
 
