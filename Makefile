@@ -6,9 +6,11 @@
 #                (BENCHMARKS.md); COMPILER=clang measures clang's object
 # make fuzz      runs the fuzzer for FUZZ_SECONDS (default 60)
 # make install   installs the objects and the header under $(DESTDIR)$(PREFIX)
+# make mutants   plants each fault of tests/mutants in a scratch copy and
+#                runs the checks that it touches (TESTING.md)
 #
-# SYMBOL_PREFIX=...   the prefix on the library form's symbols (the build's
-#                     default, zelkns_, when not given)
+# SYMBOL_PREFIX=...   the prefix on the library form's symbols; a tree keeps
+#                     the one it was last given (zelkns_ at first)
 # COMPILER=clang      make and make install use clang (build/powerpc-clang)
 
 PREFIX ?= /usr/local
@@ -38,10 +40,20 @@ HOST_BENCH_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(host_cxx_$
 
 # The prefix reaches cmake through the environment and a quoted expansion,
 # so that the build sees the value as given, blanks and quotes included,
-# and its check can refuse it by name.
+# and its check can refuse it by name. Not given, it is not passed: each
+# tree keeps the prefix in its cache. Given empty, it is refused here, where
+# cmake would not see it.
+ifeq ($(origin SYMBOL_PREFIX),undefined)
+prefix_setting :=
+else ifeq ($(SYMBOL_PREFIX),)
+$(error SYMBOL_PREFIX is empty: the library form exists to carry a prefix; give one, such as SYMBOL_PREFIX=zelkns_, or leave the setting out to keep the tree's own)
+else
 export ZELK_SYMBOL_PREFIX := $(SYMBOL_PREFIX)
-prefix_setting = $(if $(SYMBOL_PREFIX),"-DSYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX",-USYMBOL_PREFIX)
-target_settings = $(prefix_setting) -DCMAKE_TOOLCHAIN_FILE=$(toolchain_$(1))
+prefix_setting = "-DSYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX"
+endif
+# The toolchain file by its absolute path, which cmake reads the same from
+# any folder.
+target_settings = $(prefix_setting) "-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/$(toolchain_$(1))"
 configure = cmake -S . -B $(1) $(2) >/dev/null
 # Under make -jN the builds share make's job slots (the recipes that build
 # are marked + so that they get them); otherwise they use every core. ctest
@@ -56,7 +68,7 @@ check_clang = tools/check-tree "clang, target" $(build_clang) $(call target_sett
 check_host = tools/check-tree "clang, host" $(build_host) $(prefix_setting) $(HOST_FLAGS)
 CHECK_TREES := gcc clang host
 
-.PHONY: all deps check bench fuzz install clean
+.PHONY: all deps check bench fuzz install mutants clean
 
 all: deps
 	$(call configure,$(TARGET_BUILD),$(call target_settings,$(COMPILER)))
@@ -69,7 +81,8 @@ check: all
 	+@failed=0; \
 	$(foreach t,$(CHECK_TREES),$(check_$(t)) || failed=1;) \
 	echo; echo "make check:"; \
-	$(foreach t,$(CHECK_TREES),cat $(build_$(t))/check-summary.txt;) \
+	$(foreach t,$(CHECK_TREES),cat $(build_$(t))/check-summary.txt 2>/dev/null || \
+		echo "$(build_$(t)): FAILED: it left no summary";) \
 	exit $$failed
 
 bench: all
@@ -82,8 +95,14 @@ fuzz: deps
 	$(call configure,$(build_host),$(prefix_setting) $(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
 	+cmake --build $(build_host) --target fuzz $(build_jobs)
 
+# Both through the environment and quoted, so that blanks reach cmake whole.
+export ZELK_DESTDIR := $(DESTDIR)
+export ZELK_PREFIX := $(PREFIX)
 install: all
-	DESTDIR=$(DESTDIR) cmake --install $(TARGET_BUILD) --prefix $(PREFIX)
+	DESTDIR="$$ZELK_DESTDIR" cmake --install $(TARGET_BUILD) --prefix "$$ZELK_PREFIX"
+
+mutants: deps
+	@tools/mutants
 
 clean:
 	rm -rf build

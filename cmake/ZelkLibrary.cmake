@@ -15,6 +15,17 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
+# A tree's machine is fixed when it is first configured: a toolchain file
+# given later to a tree that was set up for the host is never read, and the
+# tree would build the host's objects under the target's name.
+if(CMAKE_TOOLCHAIN_FILE AND NOT CMAKE_CROSSCOMPILING)
+	message(FATAL_ERROR "${CMAKE_BINARY_DIR} is not cross-compiling, although "
+		"it was given the toolchain file ${CMAKE_TOOLCHAIN_FILE}: the tree was "
+		"first configured for the host, or the toolchain file names no target "
+		"system. Delete the tree (make clean) and run make again.")
+endif()
+
+# Kept in the cache: a tree keeps the prefix it was last given.
 set(SYMBOL_PREFIX "zelkns_" CACHE STRING
 	"Prefix that the library form puts on every external symbol")
 # It becomes part of C names, so it must be a C identifier itself.
@@ -22,6 +33,7 @@ if(NOT SYMBOL_PREFIX MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
 	message(FATAL_ERROR "SYMBOL_PREFIX must match [A-Za-z_][A-Za-z0-9_]*, "
 		"so that C can name the prefixed symbols; it is '${SYMBOL_PREFIX}'")
 endif()
+message(NOTICE "${CMAKE_BINARY_DIR}: SYMBOL_PREFIX=${SYMBOL_PREFIX}")
 set(ZELK_SANITIZE "" CACHE STRING
 	"Host builds: sanitizers for the objects and the tests (as -fsanitize=)")
 option(ZELK_FUZZ "Host builds with clang: the objects carry libFuzzer's coverage, and the fuzz target is built" OFF)

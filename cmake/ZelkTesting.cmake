@@ -34,3 +34,12 @@ function(zelk_add_program name object)
 	target_compile_options(${name} PRIVATE ${ZELK_SANITIZE_FLAGS})
 	target_link_options(${name} PRIVATE ${ZELK_SANITIZE_FLAGS})
 endfunction()
+
+# zelk_declare_skip(TEST REASON): TEST may skip itself in this tree, for
+# REASON. tools/check-tree fails a tree in which any other test skipped, was
+# disabled or did not run.
+set(ZELK_DECLARED_SKIPS ${CMAKE_BINARY_DIR}/declared-skips.txt)
+file(WRITE ${ZELK_DECLARED_SKIPS} "")
+function(zelk_declare_skip test reason)
+	file(APPEND ${ZELK_DECLARED_SKIPS} "${test}\t${reason}\n")
+endfunction()
