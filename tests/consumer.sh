@@ -1,32 +1,69 @@
 #!/usr/bin/env bash
 # Installs the build into a DESTDIR tree, moves the installed prefix
-# elsewhere, and builds and runs examples/consumer against it on the target:
-# the caller's header, the CMake package and the object, as a caller uses
-# them, from a prefix that is not where the build meant it to be.
+# elsewhere, and builds and runs one of examples/ against the moved copy
+# alone, on the target: the source and build folders are hidden from the
+# build and the run, and the original install is gone.
 #
-#   consumer.sh SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE PREFIX EMULATOR...
+#   consumer.sh EXAMPLE SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE EMULATOR...
+#
+# EXAMPLE is consumer (the library form, through its CMake package) or
+# kernel (the kernel's own form, linked as a kernel links it). Both print
+# the same lines.
 set -euo pipefail
-source_dir=$1 build_dir=$2 toolchain=$3 prefix=$4
+example=$1 source_dir=$2 build_dir=$3 toolchain=$4
 shift 4
 emulator=("$@")
 
-# The example is the ten lines a caller writes, with the default names.
-if [[ $prefix != zelkns_ ]]; then
-	echo "skipped: the example calls zelkns_strrchr, and this build's prefix is $prefix"
-	exit 77
-fi
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-consumer.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-DESTDIR=$work/stage cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
-mv "$work/stage/opt/zelk" "$work/moved"
+for dir in "$source_dir" "$build_dir"; do
+	if [[ $work/ == "$dir"/* ]]; then
+		echo "the scratch folder $work lies inside $dir, which the consumer must not see"
+		exit 1
+	fi
+done
 
-cmake -S "$source_dir/examples/consumer" -B "$work/build" \
-	-DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-	-Dzelk_DIR="$work/moved/lib/cmake/zelk" >/dev/null
-cmake --build "$work/build" >/dev/null
+# What the consumer's build may use: the moved tree, a copy of the example
+# and the toolchain files.
+DESTDIR="$work/stage dir" cmake --install "$build_dir" --prefix "/opt/z elk" >/dev/null
+mv "$work/stage dir/opt/z elk" "$work/moved tree"
+rm -rf "$work/stage dir"
+mkdir "$work/sources"
+cp -R "$source_dir/examples/$example" "$work/sources/"
+cp -R "$(dirname "$toolchain")" "$work/sources/toolchains"
+toolchain=$work/sources/toolchains/$(basename "$toolchain")
+moved=$work/moved\ tree
+case $example in
+consumer) settings=(-Dzelk_DIR="$moved/lib/cmake/zelk") program=app ;;
+kernel) settings=(-DLIBKERN_PREFIX="$moved") program=kernel ;;
+*)
+	echo "no example $example"
+	exit 1
+	;;
+esac
 
-got=$("${emulator[@]}" "$work/build/app" /usr/lib/powerpc-linux-gnu/libc.so.6 vmlinux)
+# Runs "$@" with the build folder and the source folder covered by empty
+# file systems, in a mount namespace of its own.
+hidden() {
+	local as_root=()
+	[[ $EUID -eq 0 ]] || as_root=(--map-root-user)
+	unshare --mount "${as_root[@]}" -- bash -c '
+		set -e
+		for dir in "$1" "$2"; do
+			[[ ! -d $dir ]] || mount -t tmpfs -o ro hidden "$dir"
+		done
+		shift 2
+		cd /
+		exec "$@"' hidden "$build_dir" "$source_dir" "$@"
+}
+
+got=$(hidden bash -c '
+	set -e
+	cmake -S "$1/sources/'"$example"'" -B "$1/build" -DCMAKE_TOOLCHAIN_FILE="$2" "${@:4}" >/dev/null
+	cmake --build "$1/build" >/dev/null
+	cd "$1/build"
+	exec '"${emulator[*]@Q}"' "./$3" /usr/lib/powerpc-linux-gnu/libc.so.6 vmlinux
+' consumer "$work" "$toolchain" "$program" "${settings[@]}")
 want='/usr/lib/powerpc-linux-gnu/libc.so.6: file name "libc.so.6", extension ".6", length 36
 vmlinux: file name "vmlinux", extension "", length 7
 kernel assertion "p != ((void *)0)" failed: file "common/lib/libc/string/strrchr.cpp", line 55 
@@ -35,5 +72,7 @@ echo "$got"
 if [[ $got != "$want" ]]; then
 	echo "expected:"
 	echo "$want"
+	echo "0 passed, 1 failed"
 	exit 1
 fi
+echo "1 passed, 0 failed"
