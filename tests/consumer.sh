@@ -15,7 +15,9 @@ shift 4
 emulator=("$@")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-consumer.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# One check: that the program builds and prints what it should.
+trap 'status=$?; rm -rf "$work"
+	if [[ $status -eq 0 ]]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi' EXIT
 for dir in "$source_dir" "$build_dir"; do
 	if [[ $work/ == "$dir"/* ]]; then
 		echo "the scratch folder $work lies inside $dir, which the consumer must not see"
@@ -72,7 +74,5 @@ echo "$got"
 if [[ $got != "$want" ]]; then
 	echo "expected:"
 	echo "$want"
-	echo "0 passed, 1 failed"
 	exit 1
 fi
-echo "1 passed, 0 failed"

@@ -8,13 +8,15 @@ set -euo pipefail
 source_dir=$1 build_dir=$2 library_object=$3 kernel_object=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-installed.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+passed=0 failed=0 summarised=""
+# A step that stops the script early is one more failure.
+trap 'status=$?; rm -rf "$work"
+	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
 stage="$work/stage dir"
 prefix="/opt/z elk"
 DESTDIR=$stage cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 tree=$stage$prefix
 
-passed=0 failed=0
 expect() { # expect WHAT COMMAND...
 	if "${@:2}"; then
 		passed=$((passed + 1))
@@ -43,4 +45,5 @@ for dir in "$source_dir" "$build_dir" "$stage" "$prefix"; do
 	expect "no installed file names $dir, found in: $named" test -z "$named"
 done
 echo "$passed passed, $failed failed"
+summarised=yes
 [[ $failed -eq 0 && $passed -gt 0 ]]

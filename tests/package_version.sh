@@ -8,7 +8,10 @@ set -euo pipefail
 build_dir=$1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-package.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+passed=0 failed=0 summarised=""
+# A step that stops the script early is one more failure.
+trap 'status=$?; rm -rf "$work"
+	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
 package=$work/stage/opt/zelk/lib/cmake/zelk
 
@@ -31,7 +34,6 @@ cases='4 - found
 4 1.1 refused
 8 - refused
 8 1 refused'
-passed=0 failed=0
 while read -r size request want; do
 	[[ $request == - ]] && request=""
 	if cmake -S "$work/asker" -B "$work/asked" -Dzelk_DIR="$package" \
@@ -52,4 +54,5 @@ while read -r size request want; do
 	fi
 done <<<"$cases"
 echo "$passed passed, $failed failed"
+summarised=yes
 [[ $failed -eq 0 && $passed -gt 0 ]]
