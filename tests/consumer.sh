@@ -32,7 +32,8 @@ mv "$work/stage dir/opt/z elk" "$work/moved tree"
 rm -rf "$work/stage dir"
 mkdir "$work/sources"
 cp -R "$source_dir/examples/$example" "$work/sources/"
-cp -R "$(dirname "$toolchain")" "$work/sources/toolchains"
+mkdir "$work/sources/toolchains"
+cp "$(dirname "$toolchain")"/toolchain-*.cmake "$work/sources/toolchains/" # one may include another
 toolchain=$work/sources/toolchains/$(basename "$toolchain")
 moved=$work/moved\ tree
 case $example in
