@@ -19,6 +19,8 @@ MAKEFLAGS += --no-print-directory
 
 build_gcc := build/powerpc
 build_clang := build/powerpc-clang
+# GDB's simulator, for make bench: built once, for both target trees.
+build_psim := build/psim
 toolchain_gcc := cmake/toolchain-powerpc-linux-gnu.cmake
 toolchain_clang := cmake/toolchain-powerpc-linux-gnu-clang.cmake
 ifeq ($(build_$(COMPILER)),)
@@ -41,7 +43,8 @@ HOST_BENCH_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(host_cxx_$
 # and its check can refuse it by name.
 export ZELK_SYMBOL_PREFIX := $(SYMBOL_PREFIX)
 prefix_setting = $(if $(SYMBOL_PREFIX),"-DSYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX",-USYMBOL_PREFIX)
-target_settings = $(prefix_setting) -DCMAKE_TOOLCHAIN_FILE=$(toolchain_$(1))
+target_settings = $(prefix_setting) -DCMAKE_TOOLCHAIN_FILE=$(toolchain_$(1)) \
+	-DZELK_PSIM_DIR=$(CURDIR)/$(build_psim)
 configure = cmake -S . -B $(1) $(2) >/dev/null
 # Under make -jN the builds share make's job slots (the recipes that build
 # are marked + so that they get them); otherwise they use every core. ctest
