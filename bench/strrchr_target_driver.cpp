@@ -57,9 +57,10 @@ const int workload_bytes[] = {'/', '.', 'q', 0};
 // Path components of 4 to 12 bytes, each searched for '/' and '.': what the
 // kernel asks most often, for a name's extension or a path's last part.
 const char *const component_strings[] = {
-    "sbin", "lib64", "passwd", "vmlinuz", "config.h", "Makefile",
-    "libc.so.6", "README.md", "init.d", "hosts", "sched", "core.c",
-    "fstab", "x86_64", "modules.dep", "id_rsa.pub",
+    "sbin",     "lib64",    "passwd",      "vmlinuz",
+    "config.h", "Makefile", "libc.so.6",   "README.md",
+    "init.d",   "hosts",    "sched",       "core.c",
+    "fstab",    "x86_64",   "modules.dep", "id_rsa.pub",
 };
 const int component_bytes[] = {'/', '.'};
 
@@ -94,7 +95,8 @@ bool agrees(search_fn *const search, const char *const s, const int ch)
 
 // Whether every search of every string gave the model's answer.
 template <unsigned long strings, unsigned long bytes>
-bool agrees_on(search_fn *const search, const char *const (&s)[strings], const int (&ch)[bytes])
+bool agrees_on(search_fn *const search, const char *const (&s)[strings],
+               const int (&ch)[bytes])
 {
 	bool ok = true;
 	for (unsigned long i = 0; i < strings; ++i)
@@ -111,9 +113,12 @@ int run(search_fn *const search, const bool check, const char *const kind,
 		search_fn *volatile const call = search;
 		return call(nullptr, 'a') == nullptr || !check ? 0 : 1;
 	}
-	if (same(kind, "workload") || same(kind, "components")) {
-		if (same(kind, "workload")) ok = agrees_on(search, workload_strings, workload_bytes);
-		else ok = agrees_on(search, component_strings, component_bytes);
+	if (same(kind, "workload")) {
+		ok = agrees_on(search, workload_strings, workload_bytes);
+		return ok || !check ? 0 : 1;
+	}
+	if (same(kind, "components")) {
+		ok = agrees_on(search, component_strings, component_bytes);
 		return ok || !check ? 0 : 1;
 	}
 	const char *pattern = "x";
