@@ -82,8 +82,8 @@ extern "C" char *strrchr(const char *const p, const int ch)
 			while (b == c)
 				b = *++s;
 			past = reinterpret_cast<unsigned long>(s);
-			// The byte that ended the run is known not to match: test
-			// it for the end and step past it without comparing again.
+			// The byte that ended the run is known not to match:
+			// test it for the end and step over it uncompared.
 			if (b == 0) break;
 			b = *++s;
 		}
