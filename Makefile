@@ -21,6 +21,8 @@ MAKEFLAGS += --no-print-directory
 
 build_gcc := build/powerpc
 build_clang := build/powerpc-clang
+# GDB's simulator, for make bench: built once, for both target trees.
+build_psim := build/psim
 toolchain_gcc := cmake/toolchain-powerpc-linux-gnu.cmake
 toolchain_clang := cmake/toolchain-powerpc-linux-gnu-clang.cmake
 ifeq ($(build_$(COMPILER)),)
@@ -53,7 +55,8 @@ prefix_setting = "-DSYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX"
 endif
 # The toolchain file by its absolute path, which cmake reads the same from
 # any folder.
-target_settings = $(prefix_setting) "-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/$(toolchain_$(1))"
+target_settings = $(prefix_setting) "-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/$(toolchain_$(1))" \
+	"-DZELK_PSIM_DIR=$(CURDIR)/$(build_psim)"
 configure = cmake -S . -B $(1) $(2) >/dev/null
 # Under make -jN the builds share make's job slots (the recipes that build
 # are marked + so that they get them); otherwise they use every core. ctest

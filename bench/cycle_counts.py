@@ -13,8 +13,12 @@ Two bounds, each from its own build of psim (tools/build-psim):
 The driver (strrchr_target_driver) runs one case a run. A stub that returns
 at once is timed on the same case, and its cycles are taken away: what is
 left is the call. Per-byte figures are the difference between two lengths,
-so the call's fixed cost drops out. The workload is short everyday strings
-searched for '/', '.', an absent byte and 0, given per call.
+so the call's fixed cost drops out. Two workloads, given per call: short
+everyday strings searched for '/', '.', an absent byte and 0, and path
+components of 4 to 12 bytes searched for '/' and '.'.
+
+Targets are ratios to the plain loop, but for the empty string, whose call
+may cost at most EMPTY_EXTRA cycles more than the plain loop's.
 
 With --enforce, a missed target fails the run.
 """
@@ -27,7 +31,20 @@ from powerpc import psim_cycles
 
 STUB, OURS, BASELINE = "0", "1", "2"  # the driver's numbers for the routines
 SHORT, LONG = 256, 1280
-WORKLOAD_CALLS = 12 * 4  # the driver's workload: 12 strings, 4 search bytes each
+CALLS = {  # the driver's workloads: strings x search bytes
+    "workload": 12 * 4,
+    "components": 16 * 2,
+}
+EMPTY_EXTRA = 2  # the null test is the one cost the empty string may add
+# Targets that no form GCC compiles reaches, and the bound held instead, so
+# that a loss is still caught (BENCHMARKS.md gives the cycle-by-cycle
+# account): on the 601, with branches waiting, GCC's byte loop takes 5
+# cycles like the plain loop's, and on strings this short the ratio cannot
+# fall below about 1.
+FLOORS = {
+    ("mended", "601", "workload"): 1.0,
+    ("mended", "601", "components"): 1.05,
+}
 BOUNDS = [  # key, title, models (the shipped 601 never finishes a load with update)
     ("shipped", "branches predicted (psim as shipped)", ("603", "603e", "604")),
     ("mended", "branches wait for their condition (psim mended)", ("601", "603", "603e", "604")),
@@ -37,15 +54,16 @@ COLUMNS = [  # key, title, target ratio to the plain loop for each bound
     ("all", "all match, per byte", {"shipped": 0.8, "mended": 0.8}),
     ("zero", "search byte 0, per byte", {"shipped": 0.8, "mended": 0.8}),
     ("alt", "every other byte a match, per byte", {"shipped": 1.1, "mended": 1.1}),
-    ("workload", "workload, per call", {"shipped": 0.92, "mended": 0.96}),
-    ("empty", "empty string, per call", None),
+    ("workload", "everyday strings, per call", {"shipped": 0.85, "mended": 0.92}),
+    ("components", "path components, per call", {"shipped": 0.85, "mended": 0.92}),
+    ("empty", "empty string, per call", None),  # held to EMPTY_EXTRA instead
 ]
 
 
 def runs(bound, model):
     """The psim runs behind one model's figures: (routine, case, length)."""
     cases = [(case, length) for case in ("none", "all", "zero", "alt") for length in (SHORT, LONG)]
-    cases += [("none", 0), ("workload", None)]
+    cases += [("none", 0)] + [(workload, None) for workload in CALLS]
     return [(bound, model, routine, case, length)
             for routine in (STUB, OURS, BASELINE) for case, length in cases]
 
@@ -55,7 +73,8 @@ def figures(cycles, bound, model, routine):
         return cycles[bound, model, routine, case, length] - cycles[bound, model, STUB, case, length]
     f = {case: (net(case, LONG) - net(case, SHORT)) / (LONG - SHORT)
          for case in ("none", "all", "zero", "alt")}
-    f["workload"] = net("workload", None) / WORKLOAD_CALLS
+    for workload, calls in CALLS.items():
+        f[workload] = net(workload, None) / calls
     f["empty"] = net("none", 0)
     return f
 
@@ -84,7 +103,7 @@ def main():
 
     print(f"Cycles of strrchr, {args.title}, on psim's timing models: ours / the plain "
           "loop (their ratio)\n")
-    missed = []
+    missed, floored = [], []
     for bound, title, models in BOUNDS:
         print(f"{title[0].upper()}{title[1:]}:\n")
         print("| model | " + " | ".join(t for _, t, _ in COLUMNS) + " |")
@@ -95,10 +114,23 @@ def main():
             cells = []
             for key, name, targets in COLUMNS:
                 ratio = ours[key] / base[key]
+                if key == "empty":  # cycles more than the plain loop, not a ratio
+                    cells.append(f"{cell(ours[key])} / {cell(base[key])} "
+                                 f"({ours[key] - base[key]:+.2g})")
+                    continue
                 cells.append(f"{cell(ours[key])} / {cell(base[key])} ({ratio:.2f})")
-                if targets and ratio > targets[bound] + 1e-9:
-                    missed.append(f"{model}, {title}, {name}: {ratio:.2f} of the plain loop "
-                                  f"> {targets[bound]}")
+                if not targets or ratio <= targets[bound] + 1e-9:
+                    continue
+                floor = FLOORS.get((bound, model, key))
+                verdict = f"{model}, {title}, {name}: {ratio:.2f} of the plain loop > {targets[bound]}"
+                if floor is None or ratio > floor + 1e-9:
+                    missed.append(verdict + ("" if floor is None else f", and > {floor}, the floor"))
+                else:
+                    floored.append(verdict + f"; held to {floor}, the floor of GCC's forms")
+            extra = ours["empty"] - base["empty"]
+            if extra > EMPTY_EXTRA:
+                missed.append(f"{model}, {title}, empty string: {cell(extra)} cycles more "
+                              f"than the plain loop > {EMPTY_EXTRA}")
             print(f"| {model} | " + " | ".join(cells) + " |")
         print()
     print("Targets, as a ratio to the plain loop on every model: "
@@ -106,9 +138,12 @@ def main():
                       + ("" if t["shipped"] == t["mended"] else
                          f" (predicted) and {t['mended']} (waiting)")
                       for _, name, t in COLUMNS if t)
-          + f". Met: {'no' if missed else 'yes'}")
+          + f"; and the empty string at most {EMPTY_EXTRA} cycles more than the plain loop. "
+          f"Met: {'no' if missed else 'yes' if not floored else 'yes, but for the floors below'}")
     for m in missed:
         print(f"MISSED: {m}")
+    for f in floored:
+        print(f"Out of reach: {f}")
     print()
     return 1 if missed and args.enforce else 0
 

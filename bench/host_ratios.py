@@ -27,13 +27,19 @@ def main():
     ap.add_argument("program")
     args = ap.parse_args()
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        subprocess.run(["taskset", "-c", "0", args.program,
+        done = subprocess.run(["taskset", "-c", "0", args.program,
                         f"--benchmark_repetitions={REPETITIONS}",
                         "--benchmark_enable_random_interleaving=true",
                         "--benchmark_min_time=0.05",
                         f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
-                       check=True, stdout=subprocess.DEVNULL)
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         results = json.load(out)
+    print(done.stderr, end="")
+    if "Library was built as DEBUG" in done.stderr:
+        print("(That warning is Google Benchmark's about its own library: Debian builds "
+              "libbenchmark without NDEBUG. The code measured here is built optimised, "
+              "the objects -O2 and the benchmark program as Release, so the ratios below "
+              "are not affected.)\n")
     rates = {}
     for b in results["benchmarks"]:
         if b.get("run_type") != "iteration":

@@ -11,7 +11,8 @@
 // CASE     none, all, zero, alt: one call on a string of LENGTH bytes
 //          ('x' repeated searched for 'a'; 'a' repeated; 'x' repeated
 //          searched for 0; "xa" repeated searched for 'a');
-//          workload: one call for each search of the everyday workload;
+//          workload: one call for each search of the everyday strings;
+//          components: one call for each search of the path components;
 //          null: one call with a null string (ours only).
 //
 // It exits with 0, or 1 if a result was wrong: the stub's results are
@@ -53,6 +54,16 @@ const char *const workload_strings[] = {
 };
 const int workload_bytes[] = {'/', '.', 'q', 0};
 
+// Path components of 4 to 12 bytes, each searched for '/' and '.': what the
+// kernel asks most often, for a name's extension or a path's last part.
+const char *const component_strings[] = {
+    "sbin",     "lib64",    "passwd",      "vmlinuz",
+    "config.h", "Makefile", "libc.so.6",   "README.md",
+    "init.d",   "hosts",    "sched",       "core.c",
+    "fstab",    "x86_64",   "modules.dep", "id_rsa.pub",
+};
+const int component_bytes[] = {'/', '.'};
+
 alignas(16) char text[65536 + 1];
 
 bool same(const char *a, const char *b)
@@ -82,6 +93,18 @@ bool agrees(search_fn *const search, const char *const s, const int ch)
 	return index_in(s, got) == want;
 }
 
+// Whether every search of every string gave the model's answer.
+template <unsigned long strings, unsigned long bytes>
+bool agrees_on(search_fn *const search, const char *const (&s)[strings],
+               const int (&ch)[bytes])
+{
+	bool ok = true;
+	for (unsigned long i = 0; i < strings; ++i)
+		for (unsigned long j = 0; j < bytes; ++j)
+			if (!agrees(search, s[i], ch[j])) ok = false;
+	return ok;
+}
+
 int run(search_fn *const search, const bool check, const char *const kind,
         const unsigned long length)
 {
@@ -91,9 +114,11 @@ int run(search_fn *const search, const bool check, const char *const kind,
 		return call(nullptr, 'a') == nullptr || !check ? 0 : 1;
 	}
 	if (same(kind, "workload")) {
-		for (const char *const s : workload_strings)
-			for (const int ch : workload_bytes)
-				if (!agrees(search, s, ch)) ok = false;
+		ok = agrees_on(search, workload_strings, workload_bytes);
+		return ok || !check ? 0 : 1;
+	}
+	if (same(kind, "components")) {
+		ok = agrees_on(search, component_strings, component_bytes);
 		return ok || !check ? 0 : 1;
 	}
 	const char *pattern = "x";

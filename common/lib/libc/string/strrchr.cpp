@@ -51,7 +51,7 @@ inline char *chars(const unsigned char *const s)
 
 extern "C" char *strrchr(const char *const p, const int ch)
 {
-	const unsigned char c = static_cast<unsigned char>(ch);
+	const unsigned c = static_cast<unsigned char>(ch);
 	if (p == nullptr) return report_null_string(__LINE__);
 
 	// s points at the byte in b. The first byte is read before any loop,
@@ -67,9 +67,10 @@ extern "C" char *strrchr(const char *const p, const int ch)
 		return chars(s);
 	}
 
-	// One past the latest match, or null while there is none: a run of
-	// matches ends with s there, so nothing is copied per byte.
-	const unsigned char *past = nullptr;
+	// One past the latest match, as an address, and 1 while there is none:
+	// a run of matches ends with s there, and the result is past - 1 with
+	// no test, null when nothing matched.
+	unsigned long past = 1;
 	for (;;) {
 		// Outside a run: two compares, two branches. The next byte is
 		// loaded before the branch on this one's match, so the load's
@@ -80,10 +81,14 @@ extern "C" char *strrchr(const char *const p, const int ch)
 		if (match) { // inside a run of matches: one compare a byte
 			while (b == c)
 				b = *++s;
-			past = s;
+			past = reinterpret_cast<unsigned long>(s);
+			// The byte that ended the run is known not to match:
+			// test it for the end and step over it uncompared.
+			if (b == 0) break;
+			b = *++s;
 		}
 	}
-	return past == nullptr ? nullptr : chars(past - 1);
+	return reinterpret_cast<char *>(past - 1);
 }
 
 extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
