@@ -36,15 +36,6 @@ CALLS = {  # the driver's workloads: strings x search bytes
     "components": 16 * 2,
 }
 EMPTY_EXTRA = 2  # the null test is the one cost the empty string may add
-# Targets that no form GCC compiles reaches, and the bound held instead, so
-# that a loss is still caught (BENCHMARKS.md gives the cycle-by-cycle
-# account): on the 601, with branches waiting, GCC's byte loop takes 5
-# cycles like the plain loop's, and on strings this short the ratio cannot
-# fall below about 1.
-FLOORS = {
-    ("mended", "601", "workload"): 1.0,
-    ("mended", "601", "components"): 1.05,
-}
 BOUNDS = [  # key, title, models (the shipped 601 never finishes a load with update)
     ("shipped", "branches predicted (psim as shipped)", ("603", "603e", "604")),
     ("mended", "branches wait for their condition (psim mended)", ("601", "603", "603e", "604")),
@@ -103,7 +94,7 @@ def main():
 
     print(f"Cycles of strrchr, {args.title}, on psim's timing models: ours / the plain "
           "loop (their ratio)\n")
-    missed, floored = [], []
+    missed = []
     for bound, title, models in BOUNDS:
         print(f"{title[0].upper()}{title[1:]}:\n")
         print("| model | " + " | ".join(t for _, t, _ in COLUMNS) + " |")
@@ -119,14 +110,9 @@ def main():
                                  f"({ours[key] - base[key]:+.2g})")
                     continue
                 cells.append(f"{cell(ours[key])} / {cell(base[key])} ({ratio:.2f})")
-                if not targets or ratio <= targets[bound] + 1e-9:
-                    continue
-                floor = FLOORS.get((bound, model, key))
-                verdict = f"{model}, {title}, {name}: {ratio:.2f} of the plain loop > {targets[bound]}"
-                if floor is None or ratio > floor + 1e-9:
-                    missed.append(verdict + ("" if floor is None else f", and > {floor}, the floor"))
-                else:
-                    floored.append(verdict + f"; held to {floor}, the floor of GCC's forms")
+                if targets and ratio > targets[bound] + 1e-9:
+                    missed.append(f"{model}, {title}, {name}: {ratio:.2f} of the plain loop "
+                                  f"> {targets[bound]}")
             extra = ours["empty"] - base["empty"]
             if extra > EMPTY_EXTRA:
                 missed.append(f"{model}, {title}, empty string: {cell(extra)} cycles more "
@@ -139,11 +125,9 @@ def main():
                          f" (predicted) and {t['mended']} (waiting)")
                       for _, name, t in COLUMNS if t)
           + f"; and the empty string at most {EMPTY_EXTRA} cycles more than the plain loop. "
-          f"Met: {'no' if missed else 'yes' if not floored else 'yes, but for the floors below'}")
+          f"Met: {'no' if missed else 'yes'}")
     for m in missed:
         print(f"MISSED: {m}")
-    for f in floored:
-        print(f"Out of reach: {f}")
     print()
     return 1 if missed and args.enforce else 0
 

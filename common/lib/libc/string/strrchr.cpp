@@ -55,8 +55,8 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	if (p == nullptr) return report_null_string(__LINE__);
 
 	// s points at the byte in b. The first byte is read before any loop,
-	// so every later read is b = *++s, a load with update, and no pointer
-	// before the string is ever formed.
+	// so every later read is b = *++s and no pointer before the string is
+	// ever formed.
 	const unsigned char *s = reinterpret_cast<const unsigned char *>(p);
 	unsigned b = *s;
 
@@ -67,28 +67,40 @@ extern "C" char *strrchr(const char *const p, const int ch)
 		return chars(s);
 	}
 
-	// One past the latest match, as an address, and 1 while there is none:
-	// a run of matches ends with s there, and the result is past - 1 with
-	// no test, null when nothing matched.
-	unsigned long past = 1;
-	for (;;) {
-		// Outside a run: two compares, two branches. The next byte is
-		// loaded before the branch on this one's match, so the load's
-		// latency hides behind that branch instead of stalling a compare.
-		const bool match = b == c;
-		if (b == 0) break;
-		b = *++s;
-		if (match) { // inside a run of matches: one compare a byte
-			while (b == c)
-				b = *++s;
-			past = reinterpret_cast<unsigned long>(s);
+	// Scans to the next match: true with s one past it and that byte in
+	// b, false at the terminator. A byte's match compare issues while the
+	// branch on its test for 0 waits, and is branched on beside the next
+	// byte's load: on a core whose one integer unit takes loads and
+	// compares alike, 4 cycles a byte instead of 5.
+	const auto scan = [&s, &b, c] {
+		for (;;) {
+			const bool match = b == c;
+			if (b == 0) return false;
+			b = *++s;
+			if (match) return true;
+		}
+	};
+	// Two past the latest match, as an address, and 2 while there is none:
+	// the result is past - 2 with no test, null when nothing matched.
+	unsigned long past = 2;
+	// The scan and the run are each written twice, once before the loop:
+	// a loop entered only at its head is scheduled as one region, which is
+	// what lets the compiler issue the match compare beside the test for 0.
+	if (scan()) {
+		while (b == c) // a run of matches: one compare a byte
+			b = *++s;
+		for (;;) {
 			// The byte that ended the run is known not to match:
 			// test it for the end and step over it uncompared.
-			if (b == 0) break;
+			if (b == 0) return chars(s - 1);
 			b = *++s;
+			past = reinterpret_cast<unsigned long>(s);
+			if (!scan()) break;
+			while (b == c)
+				b = *++s;
 		}
 	}
-	return reinterpret_cast<char *>(past - 1);
+	return reinterpret_cast<char *>(past - 2);
 }
 
 extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
