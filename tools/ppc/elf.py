@@ -84,10 +84,7 @@ class Elf:
         return [r for r in self.relocations if r.section == name]
 
     def words(self, section, lo=0, hi=None):
-        """(offset, big-endian word) of a section's bytes in [lo, hi)."""
-        data = section.data
-        hi = len(data) if hi is None else hi
-        return [(o, struct.unpack_from(">I", data, o)[0]) for o in range(lo, hi - 3, 4)]
+        return words(section, lo, hi)
 
     def at_address(self, address):
         """The allocated section of a linked file that holds `address`."""
@@ -95,6 +92,13 @@ class Elf:
             if s.alloc and s.type != SHT_NOBITS and s.addr <= address < s.addr + s.size:
                 return s
         raise ElfError(f"{self.path}: no section holds {address:#x}")
+
+
+def words(section, lo=0, hi=None):
+    """(offset, big-endian word) of a section's bytes in [lo, hi)."""
+    data = section.data
+    hi = len(data) if hi is None else hi
+    return [(o, struct.unpack_from(">I", data, o)[0]) for o in range(lo, hi - 3, 4)]
 
 
 _TYPES = {0: "NOTYPE", 1: "OBJECT", 2: "FUNC", 3: "SECTION", 4: "FILE"}
