@@ -202,6 +202,27 @@ class Head:
         self.candidates = []
 
 
+class Substitution:
+    """Replaces variables by terms, the same pairs in many terms: the
+    pairs are handed to z3 once (z3.substitute checks them on every call)."""
+
+    def __init__(self, pairs):
+        pairs = [(a, b) for a, b in pairs if not a.eq(b)]
+        self.n = len(pairs)
+        self.ctx = pairs[0][0].ctx if pairs else z3.main_ctx()
+        self.keep = pairs
+        self.src = (z3.Ast * max(self.n, 1))()
+        self.dst = (z3.Ast * max(self.n, 1))()
+        for i, (a, b) in enumerate(pairs):
+            self.src[i], self.dst[i] = a.as_ast(), b.as_ast()
+
+    def __call__(self, term):
+        if self.n == 0:
+            return term
+        return z3.z3._to_expr_ref(z3.Z3_substitute(self.ctx.ref(), term.as_ast(), self.n,
+                                                self.src, self.dst), self.ctx)
+
+
 def _free_vars(term, memo=None):
     out = set()
     seen = set()
@@ -313,9 +334,9 @@ class Inductive:
                     values[c.defines] = c.term
             else:
                 assumed.append(c.fact)
-        sub = [(v, values[n]) for n, v in _state_slots(head.vars)]
-        sub += [(v, frame[k]) for k, v in head.frame_vars.items()]
-        assumed = [z3.substitute(f, *sub) for f in assumed]
+        sub = Substitution([(v, values[n]) for n, v in _state_slots(head.vars)] +
+                           [(v, frame[k]) for k, v in head.frame_vars.items()])
+        assumed = [sub(f) for f in assumed]
         m = Machine([values[f"r{i}"] for i in range(32)], [values[f"cr{i}"] for i in range(32)],
                     values["so"], values["ov"], values["ca"], values["lr"], values["ctr"])
         return Path(m, [self.e.p != 0] + assumed, head.where, head.ghost, frame)
@@ -325,19 +346,20 @@ class Inductive:
         pairs = [(v, t) for (_, v), (_, t) in zip(_state_slots(head.vars), _state_slots(path.m))]
         pairs += [(head.frame_vars[k], path.frame[k]) for k in head.frame_vars]
         pairs += [(head.ghost[k], path.ghost[k]) for k in head.ghost]
-        return [z3.substitute(c.fact, *pairs) for c in head.candidates]
+        sub = Substitution(pairs)
+        return [sub(c.fact) for c in head.candidates]
 
     def filter(self, head, path):
         """Drops the head's candidates that an arrival does not keep; True if any dropped."""
         dropped = False
         facts = path.cond + self.e.assumptions
+        arrived = dict(zip(map(id, head.candidates), self.arrival_facts(head, path)))
         while head.candidates:
-            arrived = self.arrival_facts(head, path)
-            model = self.solver.model(facts + [z3.Not(z3.And(*arrived))])
+            model = self.solver.model(facts + [z3.Not(z3.And(*[arrived[id(c)] for c in head.candidates]))])
             if model is None:
                 break
-            keep = [c for c, f in zip(head.candidates, arrived)
-                    if not z3.is_false(model.eval(f, model_completion=True))]
+            keep = [c for c in head.candidates
+                    if not z3.is_false(model.eval(arrived[id(c)], model_completion=True))]
             if len(keep) == len(head.candidates):
                 raise Refused("a model breaks the facts' conjunction but none of them")
             head.candidates = keep
@@ -419,11 +441,13 @@ class Inductive:
             visit(w, [w])
 
     def invariants(self):
+        """(head, facts) for the report; a register that equals its value
+        at entry is counted, not listed."""
         out = []
         for w, h in sorted((w, h) for w, h in self.heads.items() if h is not None):
-            shown = [c.name for c in h.candidates if not c.name.endswith("kept") and
-                     not re.match(r"(r(1|2|1[3-9]|2\d|3[01])|cr(8|9|1\d)|lr) = entry\.", c.name)]
-            out.append((w, shown))
+            same = [c for c in h.candidates if re.fullmatch(r"(\S+) = entry\.\1", c.name)]
+            shown = [c.name for c in h.candidates if c not in same]
+            out.append((w, shown + [f"{len(same)} registers as at entry"]))
         return out
 
 
