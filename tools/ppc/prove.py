@@ -280,10 +280,14 @@ class Inductive:
         terms = [("0", zero), ("c", z3.ZeroExt(24, e.c)), ("ch", e.ch),
                  ("zext(b)", z3.ZeroExt(24, g["b"])), ("sext(b)", z3.SignExt(24, g["b"]))]
         terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-2, -1, 0, 1)]
-        terms += [(f"(m=0 ? 0 : p+m{d:+d})" if d else "(m=0 ? 0 : p+m)", z3.If(m == 0, zero, p + m + d))
-                  for d in (-1, 0)]
-        terms += [(f"(m'=0 ? 0 : p+m'{d:+d})" if d else "(m'=0 ? 0 : p+m')", z3.If(mp == 0, zero, p + mp + d))
-                  for d in (-1, 0)]
+        # The latest match, as its address or one past it, with 0 or 1
+        # standing for none (1 makes "past - 1" null with no test).
+        for none in (0, 1):
+            for d in (-1, 0):
+                at = f"p+m{d:+d}" if d else "p+m"
+                terms.append((f"(m=0 ? {none} : {at})", z3.If(m == 0, bv(none), p + m + d)))
+                terms.append((f"(m'=0 ? {none} : {at.replace('m', chr(109) + chr(39))})",
+                              z3.If(mp == 0, bv(none), p + mp + d)))
         return terms
 
     def ghost_facts(self, head):
