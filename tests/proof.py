@@ -167,8 +167,6 @@ def m_compare_register(program, args, line):
 
 
 def m_inverted_branch(program, args, line):
-    heads = program.loop_heads((program.function(names(args)[0]).section,
-                                program.function(names(args)[0]).value))
     for loc in _insns(program):
         i = loc.insn
         if i.name == "bc" and not i.bo & 0x10 and i.disp < 0:
@@ -212,18 +210,32 @@ def m_format_pointer(program, args, line):
         i = loc.insn
         if 3 in i.writes_gpr():
             if i.access and i.access.kind == "load" and loc.imm16 is None:
-                return loc, decode.encode_d(i.word >> 26, i.rt, i.ra, i.imm + 4), \
-                    "the format pointer loaded from the next GOT word"
+                # Another argument's pointer: the word that a load from the
+                # same base register gets for another argument.
+                other = next((o.insn for o in before if o.insn.name == i.name and o.insn.ra == i.ra
+                              and o.insn.imm != i.imm and o.insn.rt in (4, 5, 6)), None)
+                if other is None:
+                    return None
+                return loc, decode.encode_d(i.word >> 26, i.rt, i.ra, other.imm), \
+                    f"the format pointer loaded from the word that r{other.rt} gets"
             if i.name == "addi" and loc.imm16 is not None:
                 return loc, decode.encode_d(14, i.rt, 0, 0), \
                     "the format pointer's high half dropped (addi r3,0,lo)"
             return None
 
 
+def m_loop_without_load(program, args, line):
+    for loc in _insns(program):
+        i = loc.insn
+        if i.name == "bc" and not i.bo & 0x10 and i.disp < 0:
+            return loc, i.word & ~0xFFFC, "the first backward conditional branch made a loop on itself"
+
+
 MUTANTS = {
     "load_offset": m_load_offset, "compare_register": m_compare_register,
     "inverted_branch": m_inverted_branch, "result_unset": m_result_unset,
     "cr6_clear_dropped": m_cr6_kept, "line_number": m_line, "format_pointer": m_format_pointer,
+    "loop_without_load": m_loop_without_load,
 }
 
 
