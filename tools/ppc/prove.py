@@ -25,7 +25,6 @@ import time
 
 import z3
 
-from ppc import run
 from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore
 from ppc.semantics import Machine, bv
 
@@ -144,16 +143,14 @@ class Induction(Question):
         super().__init__(program, solver, entry, frame_stores)
         self.heads = heads
         self.arrivals = []
-        self.checking = True
 
     def string_load(self, path, loc, address, size):
         g, e = path.ghost, self.e
         if size != 1:
             raise Failed(f"{loc}: a load of {size} bytes")
-        if self.checking:
-            self.check(path, loc, [("the address of byte k", address == e.p + g["k"]),
-                                   ("after a non-zero byte", z3.Or(g["k"] == 0, g["b"] != 0))],
-                       "a load of the string")
+        self.check(path, loc, [("the address of byte k", address == e.p + g["k"]),
+                               ("after a non-zero byte", z3.Or(g["k"] == 0, g["b"] != 0))],
+                   "a load of the string")
         self.byte_names += 1
         b = z3.BitVec(f"byte{self.byte_names}", 8)
         path.cond += [z3.ULE(e.p, e.p + g["k"]), e.outside_stack(e.p + g["k"])]
@@ -171,8 +168,6 @@ class Induction(Question):
         return False
 
     def ret(self, path, loc):
-        if not self.checking:
-            return
         g, e, m = path.ghost, self.e, path.m
         model = z3.If(g["m"] == 0, bv(0), e.p + g["m"] - 1)
         self.check(path, loc, [("every byte up to the terminator read", z3.And(g["k"] != 0, g["b"] == 0)),
@@ -223,7 +218,7 @@ class Substitution:
                                                 self.src, self.dst), self.ctx)
 
 
-def _free_vars(term, memo=None):
+def _free_vars(term):
     out = set()
     seen = set()
     todo = [term]
@@ -370,9 +365,8 @@ class Inductive:
             dropped = True
         return dropped
 
-    def run_from(self, path, checking):
+    def run_from(self, path):
         q = Induction(self.program, self.solver, self.e, self.frame_stores, set(self.heads))
-        q.checking = checking
         explore(self.program, self.solver, q, [path])
         return q.arrivals
 
@@ -384,7 +378,7 @@ class Inductive:
         # The entry's own step: its loads and returns are checked now, once.
         for w in where_heads:
             self.heads[w] = None
-        arrivals = self.run_from(self.entry_path(), True)
+        arrivals = self.run_from(self.entry_path())
         for w in where_heads:
             firsts = [a for a in arrivals if a.where == w]
             if not firsts:
@@ -406,7 +400,7 @@ class Inductive:
             start = self.head_path(h)
             if not self.solver.sat(start.cond + self.e.assumptions):
                 raise Failed(f"{w[0]}+{w[1]:#x}: the loop head's facts cannot all hold")
-            arrivals = self.run_from(start, True)
+            arrivals = self.run_from(start)
             self.edges[w] = [(a.where, a.loads) for a in arrivals]
             for a in arrivals:
                 t = self.heads[a.where]

@@ -381,12 +381,10 @@ def code_location(program, solver, path, target):
 
 def explore(program, solver, policy, paths):
     """Runs the paths until each stops, returns or fails."""
-    rank = {}
     queue = []
     order = itertools.count()
 
     def push(p):
-        key = (p.loads, p.where)
         heapq.heappush(queue, (p.loads, p.where, next(order), p))
 
     for p in paths:
