@@ -30,6 +30,7 @@ from ppc.decode import Unknown, decode, operation_words
 CODE_LO, CODE_SIZE = 0x06000000, 0x04000000
 CODE, HELPERS = 0x08000000, 0x08001000
 DATA, DATA_SIZE = 0x200000, 0x10000
+NOP_WORD = 0x60000000
 MTXER_R0 = 0x7C0103A6
 MFXER_R0 = 0x7C0102A6
 EDGES = [0, 1, 2, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000,
@@ -267,6 +268,27 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
                 continue
             cases.append((w, "random"))
             made += 1
+    # Each form's word with one of its operation or reserved bits flipped:
+    # a word that the decoder takes must behave as qemu runs it (an
+    # illegal-instruction exception in qemu is a difference); a word that it
+    # refuses is counted, with whether qemu refused it too.
+    flipped_refused = qemu_also = 0
+    for i in forms.values():
+        fixed = ~_operand_mask(i) & 0xFFFFFFFF
+        for bit in range(32):
+            if not fixed >> bit & 1:
+                continue
+            w = i.word ^ (1 << bit)
+            try:
+                j = decode(w)
+            except Unknown:
+                flipped_refused += 1
+                state, memory = random_state(rng, decode(NOP_WORD))
+                qemu_also += "error" in ex.run(w, state, memory)
+                continue
+            if j.aa:
+                continue  # an absolute branch would leave the mapped code
+            cases.append((w, "flipped"))
     runs = mismatched = 0
     mismatched_ops = {}
     shown = 0
@@ -286,7 +308,8 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
                     print(f"DIFF {w:08x} {insn} ({origin}): " + "; ".join(diff[:4]))
     print(f"{len(from_objects)} words from the objects, {len(seeds)} forms' own words, "
           f"{len(forms)} forms, {len(cases)} words in all; {runs} runs from random states; "
-          f"{mismatched} runs differ")
+          f"{mismatched} runs differ; {flipped_refused} words with a flipped operation or "
+          f"reserved bit refused by the decoder, {qemu_also} of them by qemu too")
     if plant:
         caught = mismatched_ops.get(planted_op, 0)
         others = {k: v for k, v in mismatched_ops.items() if k != planted_op}
