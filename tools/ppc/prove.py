@@ -154,9 +154,9 @@ class Induction(Question):
         self.byte_names += 1
         b = z3.BitVec(f"byte{self.byte_names}", 8)
         path.cond += [z3.ULE(e.p, e.p + g["k"]), e.outside_stack(e.p + g["k"])]
-        g["mp"] = g["m"]
+        g["mpp"], g["mp"] = g["mp"], g["m"]
         g["m"] = z3.If(b == e.c, g["k"] + 1, g["m"])
-        g["b"] = b
+        g["bp"], g["b"] = g["b"], b
         g["k"] = g["k"] + 1
         path.loads += 1
         return b
@@ -193,7 +193,8 @@ class Head:
         self.vars = Machine.fresh(f"{tag}.")
         self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in frame_keys}
         self.ghost = {"k": z3.BitVec(f"{tag}.k", 32), "m": z3.BitVec(f"{tag}.m", 32),
-                      "mp": z3.BitVec(f"{tag}.mp", 32), "b": z3.BitVec(f"{tag}.b", 8)}
+                      "mp": z3.BitVec(f"{tag}.mp", 32), "mpp": z3.BitVec(f"{tag}.mpp", 32),
+                      "b": z3.BitVec(f"{tag}.b", 8), "bp": z3.BitVec(f"{tag}.bp", 8)}
         self.candidates = []
 
 
@@ -258,7 +259,7 @@ class Inductive:
     def entry_path(self):
         e = self.e
         p = Path(e.m.copy(), [e.p != 0], self.start,
-                 {"k": bv(0), "m": bv(0), "mp": bv(0), "b": bv(0, 8)})
+                 {"k": bv(0), "m": bv(0), "mp": bv(0), "mpp": bv(0), "b": bv(0, 8), "bp": bv(0, 8)})
         return p
 
     def inputs(self):
@@ -270,30 +271,37 @@ class Inductive:
     def menu(self, head):
         """The candidate terms for a 32-bit register at a head."""
         e, g = self.e, head.ghost
-        p, k, m, mp = e.p, g["k"], g["m"], g["mp"]
-        zero = bv(0)
-        terms = [("0", zero), ("c", z3.ZeroExt(24, e.c)), ("ch", e.ch),
-                 ("zext(b)", z3.ZeroExt(24, g["b"])), ("sext(b)", z3.SignExt(24, g["b"]))]
-        terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-2, -1, 0, 1)]
+        p, k = e.p, g["k"]
+        terms = [("0", bv(0)), ("c", z3.ZeroExt(24, e.c)), ("ch", e.ch)]
+        for name, byte in (("b", g["b"]), ("b'", g["bp"])):
+            terms += [(f"zext({name})", z3.ZeroExt(24, byte)), (f"sext({name})", z3.SignExt(24, byte))]
+        terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-3, -2, -1, 0, 1, 2)]
         # The latest match, as its address or one past it, with 0 or 1
         # standing for none (1 makes "past - 1" null with no test).
         for none in (0, 1):
             for d in (-1, 0):
-                at = f"p+m{d:+d}" if d else "p+m"
-                terms.append((f"(m=0 ? {none} : {at})", z3.If(m == 0, bv(none), p + m + d)))
-                terms.append((f"(m'=0 ? {none} : {at.replace('m', chr(109) + chr(39))})",
-                              z3.If(mp == 0, bv(none), p + mp + d)))
+                for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
+                    at = f"p+{name}{d:+d}" if d else f"p+{name}"
+                    terms.append((f"({name}=0 ? {none} : {at})", z3.If(m == 0, bv(none), p + m + d)))
         return terms
 
     def ghost_facts(self, head):
+        """Facts of the bytes read so far: k bytes, the latest b and the one
+        before it b'; m, m' and m'' one past the latest match among all of
+        them, all but b, and all but b and b' (0 for none)."""
         e, g = self.e, head.ghost
-        k, m, mp, b, c = g["k"], g["m"], g["mp"], g["b"], e.c
-        return [("k != 0", k != 0), ("k != 1", k != 1), ("b != 0", b != 0),
-                ("b = c", b == c), ("b != c", b != c), ("c != 0", c != 0), ("c = 0", c == 0),
+        k, m, mp, mpp, b, bp, c = g["k"], g["m"], g["mp"], g["mpp"], g["b"], g["bp"], e.c
+        return [("k != 0", k != 0), ("k != 1", k != 1), ("k != 2", k != 2), ("c != 0", c != 0),
+                ("c = 0", c == 0), ("b != 0", b != 0), ("b = c", b == c), ("b != c", b != c),
+                ("b' != 0", bp != 0), ("b' = c", bp == c), ("b' != c", bp != c),
                 ("m = k", m == k), ("m = (b = c ? k : m')", m == z3.If(b == c, k, mp)),
-                ("m' = k-1", mp == k - 1), ("m' != 0", mp != 0), ("m != 0", m != 0),
-                ("m = 0", m == 0), ("m' = 0", mp == 0), ("m = m'", m == mp),
-                ("m <= k", z3.ULE(m, k)), ("m' <= m", z3.ULE(mp, m)), ("m' < k", z3.ULT(mp, k)),
+                ("m' = (b' = c ? k-1 : m'')", mp == z3.If(bp == c, k - 1, mpp)),
+                ("m' = k-1", mp == k - 1), ("m'' = k-2", mpp == k - 2),
+                ("m != 0", m != 0), ("m' != 0", mp != 0), ("m'' != 0", mpp != 0),
+                ("m = 0", m == 0), ("m' = 0", mp == 0), ("m'' = 0", mpp == 0),
+                ("m = m'", m == mp), ("m' = m''", mp == mpp),
+                ("m <= k", z3.ULE(m, k)), ("m' <= m", z3.ULE(mp, m)), ("m'' <= m'", z3.ULE(mpp, mp)),
+                ("m' < k", z3.ULT(mp, k)), ("m'' < k-1", z3.ULT(mpp, k - 1)),
                 ("p+k-1 does not wrap", z3.ULE(e.p, e.p + k - 1))]
 
     def make_candidates(self, head, first):
