@@ -506,7 +506,9 @@ def bounded(program, entry_symbol, frame_stores, length, solver):
     q = Bounded(program, solver, e, frame_stores, length)
     start = Path(e.m.copy(), [e.p != 0] + [b != 0 for b in q.bytes[:length]],
                  (sym.section, sym.value))
-    start.cond += [z3.ULE(e.p, e.p + length)] + [e.outside_stack(e.p + i) for i in range(length + 1)]
+    # The string, p to p+L with no wrap, lies wholly below or above the stack.
+    lo, hi = e.r1 - STACK_BELOW, e.r1 + LR_SAVE[1]
+    start.cond += [z3.ULE(e.p, e.p + length), z3.Or(z3.ULT(e.p + length, lo), z3.UGE(e.p, hi))]
     if not solver.sat(start.cond + e.assumptions):
         raise Failed("the assumptions of the bounded proof are unsatisfiable")
     explore(program, solver, q, [start])

@@ -47,7 +47,7 @@ class Solver:
 
     def _check(self, facts):
         self.queries += 1
-        s = z3.Solver()
+        s = z3.SolverFor("QF_BV")  # the proofs' facts are all bit-vectors and Booleans
         s.set("timeout", self.timeout)
         s.add(*facts)
         r = s.check()
