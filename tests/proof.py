@@ -231,11 +231,21 @@ def m_loop_without_load(program, args, line):
             return loc, i.word & ~0xFFFC, "the first backward conditional branch made a loop on itself"
 
 
+def m_unknown_instruction(program, args, line):
+    sym = program.function(names(args)[0])
+    loc = program.code[sym.section, sym.value]
+    return loc, FMR, "the first instruction made a floating-point move, which the decoder does not know"
+
+
+FMR = 0xFC000090  # fmr f0,f0
+# The mutants that the proof must refuse, by name, rather than fail.
+REFUSED = {"unknown_instruction"}
+
 MUTANTS = {
     "load_offset": m_load_offset, "compare_register": m_compare_register,
     "inverted_branch": m_inverted_branch, "result_unset": m_result_unset,
     "cr6_clear_dropped": m_cr6_kept, "line_number": m_line, "format_pointer": m_format_pointer,
-    "loop_without_load": m_loop_without_load,
+    "loop_without_load": m_loop_without_load, "unknown_instruction": m_unknown_instruction,
 }
 
 
@@ -266,6 +276,7 @@ def run_mutant(args, path, tally):
         stages = [("null", lambda: run_null(args, out, inner)),
                   ("inductive", lambda: run_inductive(args, out, inner, quiet=True)),
                   ("bounded", lambda: run_bounded(args, out, inner, list(range(0, 17))))]
+        refuse = args.mutant in REFUSED
         for name, stage in stages:
             try:
                 proved = stage()
@@ -273,7 +284,8 @@ def run_mutant(args, path, tally):
                 tally.ok(f"mutant {args.mutant}: refused by the {name} proof: {r}")
                 return
             if not proved:
-                tally.ok(f"mutant {args.mutant}: fails the {name} proof")
+                (tally.bad if refuse else tally.ok)(
+                    f"mutant {args.mutant}: fails the {name} proof" + (", not refused" if refuse else ""))
                 return
         tally.bad(f"mutant {args.mutant}: proves, though {what}")
 
