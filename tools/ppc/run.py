@@ -110,7 +110,7 @@ class Program:
     def __init__(self, path):
         try:
             self.elf = elfmod.load(path)
-        except elfmod.ElfError as e:
+        except (elfmod.ElfError, OSError) as e:
             raise Refused(str(e))
         if self.elf.kind != "REL":
             raise Refused(f"{path}: not a relocatable object")
@@ -299,13 +299,22 @@ def _merge_term(c, a, b):
 def merge(a, b):
     """One path for two that stand at the same place in the same situation:
     each value chosen by which path was taken."""
-    ca = a.condition()
+    # Only what tells the two apart selects between their values: the
+    # conditions that they share since their last common fork stay as they are.
+    n = 0
+    while n < min(len(a.cond), len(b.cond)) and a.cond[n].eq(b.cond[n]):
+        n += 1
+    if n == len(a.cond) or n == len(b.cond):
+        n = 0
+    common = a.cond[:n]
+    ca = z3.And(*a.cond[n:])
+    cb = z3.And(*b.cond[n:])
     m = Machine([_merge_term(ca, x, y) for x, y in zip(a.m.gpr, b.m.gpr)],
                 [_merge_term(ca, x, y) for x, y in zip(a.m.cr, b.m.cr)],
                 _merge_term(ca, a.m.so, b.m.so), _merge_term(ca, a.m.ov, b.m.ov),
                 _merge_term(ca, a.m.ca, b.m.ca), _merge_term(ca, a.m.lr, b.m.lr),
                 _merge_term(ca, a.m.ctr, b.m.ctr))
-    p = Path(m, [z3.Or(ca, b.condition())], a.where,
+    p = Path(m, common + [z3.Or(ca, cb)], a.where,
              {k: _merge_term(ca, v, b.ghost[k]) for k, v in a.ghost.items()},
              {k: _merge_term(ca, v, b.frame[k]) for k, v in a.frame.items()})
     p.calls, p.loads, p.steps = a.calls, a.loads, max(a.steps, b.steps)
