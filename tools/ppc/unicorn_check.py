@@ -318,9 +318,9 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
               + (f"; others differ too: {others}" if others else ""))
         print(f"{int(ok)} passed, {int(not ok)} failed")
         return 0 if ok else 1
-    failed = (1 if mismatched else 0) + refused
+    failed = mismatched + refused
     if runs == 0:
         print("checked nothing")
         failed = 1
-    print(f"{1 if not mismatched and runs else 0} passed, {failed} failed")
+    print(f"{runs - mismatched} passed, {failed} failed")
     return 1 if failed else 0
