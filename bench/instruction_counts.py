@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Counts the PowerPC instructions that strrchr executes, under qemu-ppc.
 
-    instruction_counts.py --driver D --qemu Q --readelf R --objdump O
-                          --prefix P --title T [--enforce]
+    instruction_counts.py --driver D --qemu Q --prefix P --title T [--enforce]
 
 The driver (strrchr_target_driver, freestanding, linked with the delivered
 object and the baseline) makes one call a run. qemu runs it one
@@ -19,7 +18,14 @@ import sys
 from powerpc import find_routine, qemu_trace
 
 LENGTH = 4096
-FRAME_OR_GOT = {"stwu", "mflr", "bcl"}  # a stack frame, or the GOT pointer's set-up
+
+
+def frame_or_got(insn):
+    """stwu, mflr or bcl: a stack frame, or the GOT pointer's set-up."""
+    return insn.name == "stwu" or (insn.name == "mfspr" and insn.spr == 8) or \
+        (insn.name == "bc" and insn.lk)
+
+
 OURS, BASELINE = "1", "2"  # the driver's numbers for the routines
 CASES = [  # key, title, driver case, length
     ("empty", "empty string, search byte 'a'", "none", 0),
@@ -43,20 +49,18 @@ def count(args, routine, number, case, length):
     if status != 0:
         raise SystemExit(f"{routine.name}: case {case}, length {length}: the driver "
                          f"exited with {status} (1: a wrong result)")
-    return len(steps), {routine.code.get(pc, ("?", ""))[0] for pc, _ in steps}
+    return len(steps), {routine.code[pc] for pc, _ in steps}
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("driver", "qemu", "readelf", "objdump", "prefix", "title"):
+    for option in ("driver", "qemu", "prefix", "title"):
         ap.add_argument("--" + option, required=True)
     ap.add_argument("--enforce", action="store_true", help="fail when a target is missed")
     args = ap.parse_args()
     routines = {
-        OURS: find_routine(args.readelf, args.objdump, args.driver, args.prefix + "strrchr",
-                           "strrchr.cpp"),
-        BASELINE: find_routine(args.readelf, args.objdump, args.driver, "baseline_strrchr",
-                               "baseline_strrchr.cpp"),
+        OURS: find_routine(args.driver, args.prefix + "strrchr", "strrchr.cpp"),
+        BASELINE: find_routine(args.driver, "baseline_strrchr", "baseline_strrchr.cpp"),
     }
     counts, used = {}, {}
     for key, _, case, length in CASES:
@@ -93,7 +97,7 @@ def main():
         if counts[OURS, key] > 16:
             fixed.append(f"{key}: {counts[OURS, key]} instructions > 16")
     for key in ("empty", "empty0", "none", "all", "zero", "alt"):
-        frame = used[OURS, key] & FRAME_OR_GOT
+        frame = {str(i) for i in used[OURS, key] if frame_or_got(i)}
         if frame:
             fixed.append(f"{key}: the normal path sets up a frame or the GOT pointer ({sorted(frame)})")
     print("Empty string at most 16 instructions, and no stack frame or GOT pointer "

@@ -1,10 +1,30 @@
 # Programs that test or measure the delivered objects.
 include_guard(GLOBAL)
 
-# The scripts that check and measure the objects, run with the module that
-# reads and runs PowerPC code (tools/powerpc.py) on their path.
+# The scripts' interpreter. The proofs import z3 and unicorn, which Debian
+# installs (python3-z3, python3-unicorn) for its own interpreter alone, so
+# the first of the python3 found on PATH and Debian's /usr/bin/python3 that
+# imports both is taken; configuring stops when neither does.
+set(ZELK_PYTHON_EXECUTABLE "")
+foreach(candidate IN ITEMS ${Python3_EXECUTABLE} /usr/bin/python3)
+	execute_process(COMMAND ${candidate} -c "import z3, unicorn"
+		RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+	if(NOT failed)
+		set(ZELK_PYTHON_EXECUTABLE ${candidate})
+		break()
+	endif()
+endforeach()
+if(NOT ZELK_PYTHON_EXECUTABLE)
+	message(FATAL_ERROR "The tests need a python3 that imports z3 and unicorn "
+		"(Debian's python3-z3 and python3-unicorn, which only /usr/bin/python3 "
+		"imports); neither ${Python3_EXECUTABLE} nor /usr/bin/python3 does. "
+		"tools/install-deps installs them.")
+endif()
+
+# The scripts that check and measure the objects, run with the modules that
+# read and run PowerPC code (tools/powerpc.py, tools/ppc/) on their path.
 set(ZELK_PYTHON ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR}/tools
-	${Python3_EXECUTABLE})
+	${ZELK_PYTHON_EXECUTABLE})
 
 # zelk_add_program(NAME OBJECT SOURCES...): a program linked with the
 # object that the target OBJECT delivers (its OBJECT_FILE), not a recompile

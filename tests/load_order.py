@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks, on the target, how the delivered strrchr reads its string.
 
-    load_order.py --driver D --qemu Q --readelf R --objdump O --prefix P
+    load_order.py --driver D --qemu Q --prefix P
 
 The driver (strrchr_trace_driver) makes one call. qemu traces it with the
 registers, one instruction per block, inside the routine's own code only;
@@ -13,7 +13,7 @@ may be read but the routine's own stack frame.
 import argparse
 import sys
 
-from powerpc import effective_address, find_routine, is_byte_load, loads_data, qemu_trace
+from powerpc import effective_address, find_routine, qemu_trace, reads_data
 
 LENGTHS = (0, 1, 2, 3, 7, 8, 64, 255)
 # (pattern, search byte): no match, all match, the terminator, every other
@@ -38,9 +38,9 @@ def check(args, routine, n, pattern, ch):
     address, result = int(fields["string"], 0), fields["result"]
     loads = []
     for pc, gprs in steps:
-        mnemonic, operands = routine.code.get(pc, ("?", ""))
-        if loads_data(mnemonic, operands):
-            loads.append((mnemonic, effective_address(operands, gprs)))
+        insn = routine.code[pc]
+        if reads_data(insn):
+            loads.append((insn, effective_address(insn, gprs)))
     problems = []
     if not steps:
         problems.append("nothing of the routine was traced")
@@ -48,7 +48,7 @@ def check(args, routine, n, pattern, ch):
         problems.append(f"result {result}, expected {expected(n, pattern, ch)}")
     if len(loads) != n + 1:
         problems.append(f"{len(loads)} loads, expected {n + 1}")
-    wide = sorted({m for m, _ in loads if not is_byte_load(m)})
+    wide = sorted({str(i) for i, _ in loads if i.access.size != 1})
     if wide:
         problems.append(f"loads wider than a byte: {wide}")
     wanted = [address + i for i in range(n + 1)]
@@ -60,11 +60,10 @@ def check(args, routine, n, pattern, ch):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("driver", "qemu", "readelf", "objdump", "prefix"):
+    for option in ("driver", "qemu", "prefix"):
         ap.add_argument("--" + option, required=True)
     args = ap.parse_args()
-    routine = find_routine(args.readelf, args.objdump, args.driver, args.prefix + "strrchr",
-                           "strrchr.cpp")
+    routine = find_routine(args.driver, args.prefix + "strrchr", "strrchr.cpp")
     failures = 0
     cases = [(n, pattern, ch) for n in LENGTHS for pattern, ch in PATTERNS]
     for n, pattern, ch in cases:

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the binary contract of a strrchr object.
 
-    object_contract.py --readelf R --objdump D --form library --prefix P OBJECT
-    object_contract.py --readelf R --objdump D --form kernel OBJECT
+    object_contract.py --readelf R --form library --prefix P OBJECT
+    object_contract.py --readelf R --form kernel OBJECT
 
 The library form is position-independent and puts the prefix P on every
 external symbol. The kernel's own form keeps the standard names and is
@@ -13,7 +13,9 @@ import argparse
 import re
 import sys
 
-from powerpc import instruction, is_byte_load, loads_data, run
+from ppc import elf
+from ppc.decode import Unknown
+from powerpc import decode_section, reads_data, run
 
 PC_RELATIVE = {
     "R_PPC_REL24", "R_PPC_REL14", "R_PPC_REL14_BRTAKEN",
@@ -28,7 +30,7 @@ GOT_SYMBOLS = ("_GLOBAL_OFFSET_TABLE_", ".got2", ".got")
 
 
 class Contract:
-    def __init__(self, readelf, objdump, form, prefix, path):
+    def __init__(self, readelf, form, prefix, path):
         self.form = form
         self.prefix = prefix
         self.path = path
@@ -37,7 +39,7 @@ class Contract:
         self.sections = self.parse_sections(run(readelf, "-S", "-W", path))
         self.symbols = self.parse_symbols(run(readelf, "-s", "-W", path))
         self.relocs = self.parse_relocs(run(readelf, "-r", "-W", path))
-        self.code = self.parse_disassembly(run(objdump, "-d", "-r", "-w", path))
+        self.code = {s.name: decode_section(s) for s in elf.load(path).sections if s.code}
         self.broken = []
         self.checked = 0
 
@@ -77,21 +79,6 @@ class Contract:
                 relocs.append({"section": section, "offset": int(m.group(1), 16),
                                "type": m.group(2), "symbol": m.group(3)})
         return relocs
-
-    @staticmethod
-    def parse_disassembly(text):
-        """Instructions per section: (offset, mnemonic, operands)."""
-        code, section = {}, None
-        for line in text.splitlines():
-            m = re.match(r"Disassembly of section (\S+):", line)
-            if m:
-                section = m.group(1)
-                code[section] = []
-                continue
-            insn = instruction(line)
-            if insn and section:
-                code[section].append(insn)
-        return code
 
     def expect(self, ok, promise):
         self.checked += 1
@@ -171,14 +158,16 @@ class Contract:
             insns = self.code.get(call["section"], [])
             at = [i for i, insn in enumerate(insns) if insn[0] == call["offset"]]
             if not at:
-                self.expect(False, "the call to kern_assert is found in the disassembly")
+                self.expect(False, "the call to kern_assert is found in the code")
                 continue
             cleared = False
-            for offset, mnemonic, operands in reversed(insns[:at[0]]):
-                if mnemonic in ("crclr", "crxor") and operands in ("4*cr1+eq", "6,6,6"):
+            for offset, insn in reversed(insns[:at[0]]):
+                if isinstance(insn, Unknown):
+                    break
+                if insn.name == "crxor" and insn.rt == insn.ra == insn.rb == 6:  # crclr 6
                     cleared = True
                     break
-                if mnemonic.startswith("b") or "cr1" in operands or mnemonic.startswith("mtcr"):
+                if insn.is_branch or touches_cr1(insn):
                     break
             self.expect(cleared, "the variadic call clears CR bit 6 (no FP arguments)")
 
@@ -188,16 +177,26 @@ class Contract:
         section = [n for n, s in self.sections.items() if str(s["index"]) == fn["ndx"]]
         insns = self.code.get(section[0], []) if section else []
         body = [i for i in insns if fn["value"] <= i[0] < fn["value"] + fn["size"]]
-        self.expect(body, "the function's code is found in the disassembly")
-        wide = sorted({f"{m} {ops}" for _, m, ops in body
-                       if loads_data(m, ops) and not is_byte_load(m)})
+        self.expect(body, "the function's code is found in the object")
+        unknown = [f"{o:#x}: {i}" for o, i in body if isinstance(i, Unknown)]
+        self.expect(not unknown, f"every instruction is one the decoder knows, found {unknown}")
+        wide = sorted({str(i) for _, i in body
+                       if not isinstance(i, Unknown) and reads_data(i) and i.access.size != 1})
         self.expect(not wide, f"the string is read a byte at a time, found loads {wide}")
+
+
+def touches_cr1(insn):
+    """Whether an instruction may write CR field 1, which holds bit 6."""
+    if insn.name in ("cmp", "cmpl", "cmpi", "cmpli", "mcrf"):
+        return insn.crf == 1
+    if insn.name.startswith("cr"):
+        return 4 <= insn.rt < 8
+    return insn.name == "mtcrf"
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--readelf", required=True)
-    ap.add_argument("--objdump", required=True)
     ap.add_argument("--form", choices=("library", "kernel"), required=True)
     ap.add_argument("--prefix", default="", help="the library form's prefix")
     ap.add_argument("object")
@@ -205,7 +204,7 @@ def main():
     if args.form == "library" and not args.prefix:
         ap.error("the library form takes --prefix")
     prefix = args.prefix if args.form == "library" else ""
-    contract = Contract(args.readelf, args.objdump, args.form, prefix, args.object)
+    contract = Contract(args.readelf, args.form, prefix, args.object)
     broken = contract.check()
     for promise in broken:
         print(f"{args.object}: broken: {promise}")

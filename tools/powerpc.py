@@ -1,9 +1,9 @@
-"""What the project's checks and measurements know of 32-bit PowerPC code,
-and how they run it.
+"""What the project's checks and measurements know of 32-bit PowerPC code
+beyond the proofs, and how they run it.
 
-- Reading code: a line of GNU objdump's disassembly, which mnemonics load
-  data and which load a byte, and where a routine's code lies in a linked
-  program (readelf's symbols, objdump's disassembly).
+- Reading code: where a routine's code lies in a linked program, and its
+  instructions, decoded by the tree's one decoder (ppc.decode) from the
+  program's own bytes (ppc.elf); which of them read data, and where.
 - Running it traced: qemu-ppc, one instruction per block, logging only the
   blocks inside given ranges, so that a count of them is exact.
 - Running it timed: psim, GDB's simulator, whose timing models of the 601,
@@ -17,9 +17,8 @@ import re
 import subprocess
 import tempfile
 
-_LINE = re.compile(r"^[ \t]*([0-9a-f]+):[ \t]+(?:[0-9a-f]{2} ){4}[ \t]*(\S+)[ \t]*([^<\s]*)")
-_BYTE_LOADS = {"lbz", "lbzu", "lbzx", "lbzux"}
-_NOT_LOADS = {"li", "lis", "la"}  # mnemonics that start with l but load nothing
+from ppc import elf
+from ppc.decode import Unknown, decode
 
 
 def run(*cmd):
@@ -27,40 +26,36 @@ def run(*cmd):
     return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
 
 
-def instruction(line):
-    """(address, mnemonic, operands) of a disassembly line, or None."""
-    m = _LINE.match(line)
-    return (int(m.group(1), 16), m.group(2), m.group(3)) if m else None
+def decode_section(section):
+    """[(offset, Insn)] of a code section; a word the decoder does not know
+    stands as its Unknown."""
+    out = []
+    for offset, word in elf.words(section):
+        try:
+            out.append((offset, decode(word)))
+        except Unknown as e:
+            out.append((offset, e))
+    return out
 
 
-def is_byte_load(mnemonic):
-    return mnemonic in _BYTE_LOADS
-
-
-def loads_data(mnemonic, operands):
+def reads_data(insn):
     """A load of anything but the routine's own stack frame, which is
     addressed through r1 and holds no string."""
-    return mnemonic.startswith("l") and mnemonic not in _NOT_LOADS \
-        and not operands.endswith("(r1)")
+    acc = insn.access
+    return bool(acc) and acc.kind == "load" and (acc.indexed or insn.ra != 1)
 
 
-def effective_address(operands, gprs):
-    """The address that a D-form (rT,d(rA)) or X-form (rT,rA,rB) load reads,
-    given the registers before it runs; None for any other form."""
-    m = re.fullmatch(r"r\d+,(-?\d+)\((r?)(\d+)\)", operands)
-    if m:
-        base = gprs[int(m.group(3))] if m.group(2) and int(m.group(3)) else 0
-        return (base + int(m.group(1))) & 0xFFFFFFFF
-    m = re.fullmatch(r"r\d+,(r?)(\d+),r(\d+)", operands)
-    if m:
-        base = gprs[int(m.group(2))] if m.group(1) and int(m.group(2)) else 0
-        return (base + gprs[int(m.group(3))]) & 0xFFFFFFFF
-    return None
+def effective_address(insn, gprs):
+    """The address that a load or store reads or writes, given the
+    registers before it runs."""
+    base = gprs[insn.ra] if insn.ra else 0
+    offset = gprs[insn.rb] if insn.access.indexed else insn.imm
+    return (base + offset) & 0xFFFFFFFF
 
 
 class Routine:
     """Where one routine's code lies in a linked program, and that code:
-    ranges [(lo, hi)], code {address: (mnemonic, operands)}."""
+    ranges [(lo, hi)], code {address: Insn}."""
 
     def __init__(self, name, ranges, code):
         self.name, self.ranges, self.code = name, ranges, code
@@ -70,32 +65,32 @@ class Routine:
         return ",".join(f"{lo:#x}+{hi - lo:#x}" for lo, hi in self.ranges)
 
 
-def find_routine(readelf, objdump, program, symbol, source):
+def find_routine(program, symbol, source):
     """The global function `symbol` and the local functions that follow
     the FILE symbol `source` (its cold parts, its helpers) in `program`."""
+    linked = elf.load(program)
     ranges = []
     current_file = None
-    for line in run(readelf, "-s", "-W", program).splitlines():
-        f = line.split()
-        if len(f) < 8 or not re.fullmatch(r"\d+:", f[0]):
+    for sym in linked.symbols:
+        if sym.type == "FILE":
+            current_file = sym.name
             continue
-        value, size, kind, bind, name = int(f[1], 16), int(f[2], 0), f[3], f[4], f[7]
-        if kind == "FILE":
-            current_file = name
+        if sym.type != "FUNC" or sym.size == 0:
             continue
-        if kind != "FUNC" or size == 0:
-            continue
-        if (bind == "GLOBAL" and name == symbol) or (bind == "LOCAL" and current_file == source):
-            if (value, value + size) not in ranges:
-                ranges.append((value, value + size))
+        if (sym.bind == "GLOBAL" and sym.name == symbol) or \
+                (sym.bind == "LOCAL" and current_file == source):
+            if (sym.value, sym.value + sym.size) not in ranges:
+                ranges.append((sym.value, sym.value + sym.size))
     if not ranges:
         raise SystemExit(f"{program}: no code found for {symbol}")
     code = {}
     for lo, hi in ranges:
-        dump = run(objdump, "-d", "-w", f"--start-address={lo:#x}",
-                   f"--stop-address={hi:#x}", program)
-        for insn in filter(None, map(instruction, dump.splitlines())):
-            code[insn[0]] = insn[1:]
+        section = linked.at_address(lo)
+        for offset, word in linked.words(section, lo - section.addr, hi - section.addr):
+            try:
+                code[section.addr + offset] = decode(word)
+            except Unknown as e:
+                raise SystemExit(f"{program}: {symbol}: {e}")
     return Routine(symbol, sorted(ranges), code)
 
 

@@ -1,0 +1,377 @@
+"""Layer 2: the one decoder of 32-bit PowerPC instruction words in the tree.
+
+decode(word) gives an Insn: the operation's name (the base mnemonic, with
+no '.' or 'o' suffix but for andi./andis./addic., which have no other
+form), its operands as fields, and what kind of memory access it makes.
+A word whose operation, operand form or reserved bits the decoder does not
+know raises Unknown: it is never guessed. The forms known are the user-level
+integer instructions that compilers emit for 32-bit code; floating point,
+string and multiple-word loads, traps, system calls and cache control are
+refused. Reserved bits that are set, and the invalid forms (a load with
+update whose base is 0 or its target, a 64-bit compare), are refused as
+qemu refuses them.
+"""
+from dataclasses import dataclass
+
+
+class Unknown(Exception):
+    """A word that the decoder does not know."""
+
+
+def _sext(value, bits):
+    return value - (1 << bits) if value & (1 << (bits - 1)) else value
+
+
+@dataclass(frozen=True)
+class Access:
+    """A memory access: load or store, its width in bytes, whether a load
+    extends the sign (lha), whether it updates rA, whether rB is the index."""
+    kind: str
+    size: int
+    signed: bool = False
+    update: bool = False
+    indexed: bool = False
+
+
+@dataclass(frozen=True)
+class Insn:
+    word: int
+    name: str
+    form: str  # D, DS-like variants: D, I, B, XL, X, XO, M, XFX
+    rt: int = 0  # also rS, BO (bc), crfD << 2 (compares keep crf)
+    ra: int = 0  # also BI
+    rb: int = 0  # also SH (rlw*, srawi), BB
+    imm: int = 0  # SI/UI/D, sign-extended where the operation extends it
+    disp: int = 0  # branch displacement (LI or BD), sign-extended
+    aa: bool = False
+    lk: bool = False
+    rc: bool = False
+    oe: bool = False
+    crf: int = 0  # compares, mcrf: the target field
+    crfs: int = 0  # mcrf: the source field
+    mb: int = 0
+    me: int = 0
+    spr: int = 0
+    crm: int = 0
+    access: Access = None
+
+    @property
+    def mnemonic(self):
+        return self.name + ("o" if self.oe else "") + ("." if self.rc and not self.name.endswith(".") else "")
+
+    @property
+    def is_branch(self):
+        return self.name in ("b", "bc", "bclr", "bcctr")
+
+    @property
+    def bo(self):
+        return self.rt
+
+    @property
+    def bi(self):
+        return self.ra
+
+    def writes_gpr(self):
+        """The GPRs that the operation writes."""
+        if self.access:
+            out = {self.rt} if self.access.kind == "load" else set()
+            return out | ({self.ra} if self.access.update else set())
+        if self.form in ("D", "X", "XO", "M") and self.name in _WRITES_RT:
+            return {self.rt}
+        if self.name in _WRITES_RA:
+            return {self.ra}
+        return set()
+
+    def reads_gpr(self):
+        """The GPRs that the operation reads."""
+        if self.access:
+            out = {self.ra} - {0} if not self.access.update else {self.ra}
+            out |= {self.rb} if self.access.indexed else set()
+            return out | ({self.rt} if self.access.kind == "store" else set())
+        if self.name in _WRITES_RA:
+            out = {self.rt}
+            if self.form == "X" and self.name not in ("srawi", "cntlzw", "extsb", "extsh"):
+                out.add(self.rb)
+            if self.name == "rlwnm":
+                out.add(self.rb)
+            if self.name == "rlwimi":
+                out.add(self.ra)
+            return out
+        if self.name in ("addi", "addis"):
+            return {self.ra} - {0}
+        if self.form == "D" or self.name in ("cmpi", "cmpli"):
+            return {self.ra}
+        if self.form == "XO" or self.name in ("cmp", "cmpl"):
+            return {self.ra, self.rb} if self.name not in ("addze", "addme", "subfze", "subfme", "neg") else {self.ra}
+        if self.name in ("mtspr", "mtcrf"):
+            return {self.rt}
+        return set()
+
+    def __str__(self):
+        return f"{self.mnemonic} {_operands(self)}".strip()
+
+
+_WRITES_RT = {"addi", "addis", "addic", "addic.", "subfic", "mulli", "add", "addc", "adde",
+              "addze", "addme", "subf", "subfc", "subfe", "subfze", "subfme", "neg", "mullw",
+              "mulhw", "mulhwu", "mfspr", "mfcr"}
+_WRITES_RA = {"ori", "oris", "xori", "xoris", "andi.", "andis.", "and", "andc", "or", "orc",
+              "xor", "nor", "nand", "eqv", "slw", "srw", "sraw", "srawi", "cntlzw", "extsb",
+              "extsh", "rlwinm", "rlwnm", "rlwimi"}
+
+# Primary opcodes of D-form operations: name, whether the immediate is
+# signed, and for loads and stores the access.
+_D = {
+    7: ("mulli", True), 8: ("subfic", True), 12: ("addic", True), 13: ("addic.", True),
+    14: ("addi", True), 15: ("addis", True), 24: ("ori", False), 25: ("oris", False),
+    26: ("xori", False), 27: ("xoris", False), 28: ("andi.", False), 29: ("andis.", False),
+}
+_D_MEM = {
+    32: ("lwz", Access("load", 4)), 33: ("lwzu", Access("load", 4, update=True)),
+    34: ("lbz", Access("load", 1)), 35: ("lbzu", Access("load", 1, update=True)),
+    40: ("lhz", Access("load", 2)), 41: ("lhzu", Access("load", 2, update=True)),
+    42: ("lha", Access("load", 2, signed=True)), 43: ("lhau", Access("load", 2, True, True)),
+    36: ("stw", Access("store", 4)), 37: ("stwu", Access("store", 4, update=True)),
+    38: ("stb", Access("store", 1)), 39: ("stbu", Access("store", 1, update=True)),
+    44: ("sth", Access("store", 2)), 45: ("sthu", Access("store", 2, update=True)),
+}
+# Opcode 31, X-form, by the 10-bit extended opcode: name, Rc allowed, the
+# operand shape ("rs_ra_rb": rA = rS op rB; "rs_ra": rA = op rS, rB 0;
+# "rs_ra_sh": srawi; "cmp"; "spr"; "mfcr"; "mtcrf"; "mem").
+_X31 = {
+    0: ("cmp", False, "cmp"), 32: ("cmpl", False, "cmp"),
+    28: ("and", True, "rs_ra_rb"), 60: ("andc", True, "rs_ra_rb"), 444: ("or", True, "rs_ra_rb"),
+    412: ("orc", True, "rs_ra_rb"), 316: ("xor", True, "rs_ra_rb"), 124: ("nor", True, "rs_ra_rb"),
+    476: ("nand", True, "rs_ra_rb"), 284: ("eqv", True, "rs_ra_rb"), 24: ("slw", True, "rs_ra_rb"),
+    536: ("srw", True, "rs_ra_rb"), 792: ("sraw", True, "rs_ra_rb"),
+    824: ("srawi", True, "rs_ra_sh"), 26: ("cntlzw", True, "rs_ra"),
+    954: ("extsb", True, "rs_ra"), 922: ("extsh", True, "rs_ra"),
+    339: ("mfspr", False, "spr"), 467: ("mtspr", False, "spr"),
+    19: ("mfcr", False, "mfcr"), 144: ("mtcrf", False, "mtcrf"),
+}
+_X31_MEM = {
+    23: ("lwzx", Access("load", 4, indexed=True)),
+    55: ("lwzux", Access("load", 4, update=True, indexed=True)),
+    87: ("lbzx", Access("load", 1, indexed=True)),
+    119: ("lbzux", Access("load", 1, update=True, indexed=True)),
+    279: ("lhzx", Access("load", 2, indexed=True)),
+    311: ("lhzux", Access("load", 2, update=True, indexed=True)),
+    343: ("lhax", Access("load", 2, signed=True, indexed=True)),
+    375: ("lhaux", Access("load", 2, True, True, True)),
+    151: ("stwx", Access("store", 4, indexed=True)),
+    183: ("stwux", Access("store", 4, update=True, indexed=True)),
+    215: ("stbx", Access("store", 1, indexed=True)),
+    247: ("stbux", Access("store", 1, update=True, indexed=True)),
+    407: ("sthx", Access("store", 2, indexed=True)),
+    439: ("sthux", Access("store", 2, update=True, indexed=True)),
+}
+# Opcode 31, XO-form, by the 9-bit extended opcode: name, OE allowed,
+# whether rB is an operand.
+_XO31 = {
+    266: ("add", True, True), 10: ("addc", True, True), 138: ("adde", True, True),
+    202: ("addze", True, False), 234: ("addme", True, False), 40: ("subf", True, True),
+    8: ("subfc", True, True), 136: ("subfe", True, True), 200: ("subfze", True, False),
+    232: ("subfme", True, False), 104: ("neg", True, False), 235: ("mullw", True, True),
+    75: ("mulhw", False, True), 11: ("mulhwu", False, True),
+}
+_XL19_CR = {257: "crand", 449: "cror", 193: "crxor", 225: "crnand", 33: "crnor",
+            289: "creqv", 129: "crandc", 417: "crorc"}
+SPRS = {1: "xer", 8: "lr", 9: "ctr"}
+
+
+def _refuse(word, why):
+    raise Unknown(f"{word:08x}: {why}")
+
+
+def decode(word):
+    word &= 0xFFFFFFFF
+    op = word >> 26
+    rt, ra, rb = (word >> 21) & 31, (word >> 16) & 31, (word >> 11) & 31
+    low16 = word & 0xFFFF
+    rc = bool(word & 1)
+    if op in _D:
+        name, signed = _D[op]
+        return Insn(word, name, "D", rt=rt, ra=ra, imm=_sext(low16, 16) if signed else low16)
+    if op in _D_MEM:
+        name, acc = _D_MEM[op]
+        if acc.update and (ra == 0 or (acc.kind == "load" and ra == rt)):
+            _refuse(word, f"{name} with rA {ra} and rT {rt}: an invalid form")
+        return Insn(word, name, "D", rt=rt, ra=ra, imm=_sext(low16, 16), access=acc)
+    if op in (10, 11):
+        if word & 0x00600000:
+            _refuse(word, "a compare with reserved bit 9 or L set (64-bit compares are not 32-bit code)")
+        return Insn(word, "cmpli" if op == 10 else "cmpi", "D", rt=rt, ra=ra,
+                    imm=low16 if op == 10 else _sext(low16, 16), crf=rt >> 2)
+    if op == 18:
+        return Insn(word, "b", "I", disp=_sext(word & 0x03FFFFFC, 26),
+                    aa=bool(word & 2), lk=bool(word & 1))
+    if op == 16:
+        return Insn(word, "bc", "B", rt=rt, ra=ra, disp=_sext(word & 0xFFFC, 16),
+                    aa=bool(word & 2), lk=bool(word & 1))
+    if op == 19:
+        xo = (word >> 1) & 0x3FF
+        if xo in (16, 528):
+            if rb != 0:
+                _refuse(word, "a branch to LR or CTR with bits 16-20 set")
+            if xo == 528 and not rt & 4:
+                _refuse(word, "bcctr that decrements CTR: an invalid form")
+            return Insn(word, "bclr" if xo == 16 else "bcctr", "XL", rt=rt, ra=ra,
+                        lk=bool(word & 1))
+        if xo in _XL19_CR:
+            if rc:
+                _refuse(word, "a condition-register operation with bit 31 set")
+            return Insn(word, _XL19_CR[xo], "XL", rt=rt, ra=ra, rb=rb)
+        if xo == 0:
+            if word & 0x0063F801:
+                _refuse(word, "mcrf with reserved bits set")
+            return Insn(word, "mcrf", "XL", crf=rt >> 2, crfs=ra >> 2)
+        _refuse(word, f"opcode 19, extended opcode {xo}")
+    if op in (20, 21, 23):
+        name = {20: "rlwimi", 21: "rlwinm", 23: "rlwnm"}[op]
+        return Insn(word, name, "M", rt=rt, ra=ra, rb=rb, mb=(word >> 6) & 31,
+                    me=(word >> 1) & 31, rc=rc)
+    if op == 31:
+        return _decode31(word, rt, ra, rb, rc)
+    _refuse(word, f"primary opcode {op}")
+
+
+def _decode31(word, rt, ra, rb, rc):
+    xo10 = (word >> 1) & 0x3FF
+    if xo10 in _X31_MEM:
+        name, acc = _X31_MEM[xo10]
+        if rc:
+            _refuse(word, f"{name} with bit 31 set")
+        if acc.update and (ra == 0 or (acc.kind == "load" and ra == rt)):
+            _refuse(word, f"{name} with rA {ra} and rT {rt}: an invalid form")
+        return Insn(word, name, "X", rt=rt, ra=ra, rb=rb, access=acc)
+    if xo10 in _X31:
+        name, rc_ok, shape = _X31[xo10]
+        if rc and not rc_ok:
+            _refuse(word, f"{name} with bit 31 set")
+        if shape == "cmp":
+            if word & 0x00600000:
+                _refuse(word, "a compare with reserved bit 9 or L set (64-bit compares are not 32-bit code)")
+            return Insn(word, name, "X", rt=rt, ra=ra, rb=rb, crf=rt >> 2)
+        if shape == "rs_ra" and rb:
+            _refuse(word, f"{name} with rB set")
+        if shape == "spr":
+            spr = ((word >> 16) & 31) | (((word >> 11) & 31) << 5)
+            if spr not in SPRS:
+                _refuse(word, f"{name} of SPR {spr}")
+            return Insn(word, name, "XFX", rt=rt, spr=spr)
+        if shape == "mfcr":
+            if word & 0x001FF800:
+                _refuse(word, "mfcr with bits 11-20 set (mfocrf is not known)")
+            return Insn(word, name, "XFX", rt=rt)
+        if shape == "mtcrf":
+            if word & 0x00100800:
+                _refuse(word, "mtcrf with bit 11 or 20 set (mtocrf is not known)")
+            return Insn(word, name, "XFX", rt=rt, crm=(word >> 12) & 0xFF)
+        return Insn(word, name, "X", rt=rt, ra=ra, rb=rb, rc=rc)
+    xo9 = xo10 & 0x1FF
+    if xo9 in _XO31:
+        name, oe_ok, takes_rb = _XO31[xo9]
+        oe = bool(word & 0x400)
+        if oe and not oe_ok:
+            _refuse(word, f"{name} with OE set")
+        if not takes_rb and rb:
+            _refuse(word, f"{name} with rB set")
+        return Insn(word, name, "XO", rt=rt, ra=ra, rb=rb, rc=rc, oe=oe)
+    _refuse(word, f"opcode 31, extended opcode {xo10}")
+
+
+def _operands(i):
+    r = lambda n: f"r{n}"
+    if i.access:
+        if i.access.indexed:
+            return f"{r(i.rt)},{r(i.ra)},{r(i.rb)}"
+        return f"{r(i.rt)},{i.imm}({r(i.ra)})"
+    if i.name in ("cmpi", "cmpli"):
+        return f"cr{i.crf},{r(i.ra)},{i.imm}"
+    if i.name in ("cmp", "cmpl"):
+        return f"cr{i.crf},{r(i.ra)},{r(i.rb)}"
+    if i.name == "b":
+        return f"{i.disp:+#x}" + (" (absolute)" if i.aa else "")
+    if i.name == "bc":
+        return f"{i.bo},{i.bi},{i.disp:+#x}" + (" (absolute)" if i.aa else "")
+    if i.name in ("bclr", "bcctr"):
+        return f"{i.bo},{i.bi}"
+    if i.name in _XL19_CR.values():
+        return f"{i.rt},{i.ra},{i.rb}"
+    if i.name == "mcrf":
+        return f"cr{i.crf},cr{i.crfs}"
+    if i.form == "M":
+        third = r(i.rb) if i.name == "rlwnm" else str(i.rb)
+        return f"{r(i.ra)},{r(i.rt)},{third},{i.mb},{i.me}"
+    if i.name in ("mfspr", "mtspr"):
+        return f"{r(i.rt)},{SPRS[i.spr]}"
+    if i.name == "mfcr":
+        return r(i.rt)
+    if i.name == "mtcrf":
+        return f"{i.crm:#x},{r(i.rt)}"
+    if i.name in _WRITES_RA:
+        if i.form == "D":
+            return f"{r(i.ra)},{r(i.rt)},{i.imm:#x}"
+        if i.name == "srawi":
+            return f"{r(i.ra)},{r(i.rt)},{i.rb}"
+        if i.name in ("cntlzw", "extsb", "extsh"):
+            return f"{r(i.ra)},{r(i.rt)}"
+        return f"{r(i.ra)},{r(i.rt)},{r(i.rb)}"
+    if i.form == "D":
+        return f"{r(i.rt)},{r(i.ra)},{i.imm}"
+    if i.name in ("addze", "addme", "subfze", "subfme", "neg"):
+        return f"{r(i.rt)},{r(i.ra)}"
+    return f"{r(i.rt)},{r(i.ra)},{r(i.rb)}"
+
+
+def is_nop(insn):
+    return insn.name == "ori" and insn.rt == insn.ra == 0 and insn.imm == 0
+
+
+# Encoders for the forms that the tests plant into objects.
+def encode_d(op, rt, ra, imm):
+    return (op << 26) | (rt << 21) | (ra << 16) | (imm & 0xFFFF)
+
+
+NOP = encode_d(24, 0, 0, 0)
+
+# Every load and store by name, with its access.
+ACCESSES = {name: acc for name, acc in list(_D_MEM.values()) + list(_X31_MEM.values())}
+
+
+def operation_words():
+    """One word of every operation form that the decoder knows (each
+    operation, with Rc and OE where they apply), operands zero but for
+    those that a valid form needs."""
+    words = []
+    for op in list(_D) + list(_D_MEM):
+        words.append(encode_d(op, 3, 4, 8))
+    words += [encode_d(10, 0, 4, 8), encode_d(11, 0, 4, 8)]
+    words += [18 << 26 | 8, 18 << 26 | 9, 16 << 26 | 12 << 21 | 2 << 16 | 8,
+              16 << 26 | 12 << 21 | 2 << 16 | 9]
+    for xo, lk in ((16, 0), (16, 1), (528, 0), (528, 1)):
+        words.append(19 << 26 | 20 << 21 | xo << 1 | lk)
+    words += [19 << 26 | 6 << 21 | 6 << 16 | 6 << 11 | xo << 1 for xo in _XL19_CR]
+    words.append(19 << 26 | 1 << 23 | 2 << 18)
+    for op in (20, 21, 23):
+        for rc in (0, 1):
+            words.append(op << 26 | 3 << 21 | 4 << 16 | 5 << 11 | 3 << 6 | 28 << 1 | rc)
+    for xo, (name, rc_ok, shape) in _X31.items():
+        for rc in ((0, 1) if rc_ok else (0,)):
+            w = 31 << 26 | xo << 1 | rc
+            if shape == "spr":
+                for spr in SPRS:
+                    words.append(w | 3 << 21 | (spr & 31) << 16 | (spr >> 5) << 11)
+                continue
+            if shape == "mtcrf":
+                w |= 0xFF << 12
+            if shape in ("rs_ra_rb", "cmp", "rs_ra_sh"):
+                w |= 5 << 11
+            words.append(w | 3 << 21 | 4 << 16 if shape not in ("mfcr", "mtcrf") else w | 3 << 21)
+    for xo in _X31_MEM:
+        words.append(31 << 26 | 3 << 21 | 4 << 16 | 5 << 11 | xo << 1)
+    for xo, (name, oe_ok, takes_rb) in _XO31.items():
+        for oe in ((0, 1) if oe_ok else (0,)):
+            for rc in (0, 1):
+                words.append(31 << 26 | 3 << 21 | 4 << 16 | (5 << 11 if takes_rb else 0)
+                             | oe << 10 | xo << 1 | rc)
+    return words

@@ -1,0 +1,634 @@
+"""Layer 5: the questions asked of a strrchr object, on its own
+instructions, for every string and every ch.
+
+The caller's side is symbolic: p (r3), ch (r4), every other register as
+it stood at entry (r1 16-byte aligned, LR word-aligned), and each section
+of the object at its own symbolic base. The string's bytes are fresh
+values, one per load: the proof shows that each load reads the next byte,
+and no address is read twice, so any string is one such choice of values.
+The string lies below the top of the address space and clear of the stack
+below the caller's r1 (and its LR save word).
+
+- inductive(): every length, by induction at the loop heads, with the
+  invariants inferred from candidate facts (Houdini: start from every
+  candidate that holds on arrival from the entry, drop what a step from an
+  invariant does not keep, until nothing drops);
+- bounded(L): every string of length L, by running all of its paths;
+- null_path(): p null;
+- one_body(): the two names.
+
+Each raises run.Failed with what does not hold, or run.Refused for code
+the proof does not know; the figures are kept in `stats`.
+"""
+import re
+import time
+
+import z3
+
+from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore
+from ppc.semantics import Machine, bv
+
+PRESERVED = [1, 2] + list(range(13, 32))
+PRESERVED_CR = list(range(8, 20))  # CR2, CR3, CR4
+VOLATILE = [0] + list(range(3, 13))
+VOLATILE_CR = [b for b in range(32) if b not in PRESERVED_CR]
+STACK_BELOW = 4096  # how far below the caller's r1 the routine may keep a frame
+LR_SAVE = (4, 8)  # the caller's LR save word, which the ABI gives the callee
+
+
+class Entry:
+    """The registers at the call, symbolic, and what the ABI promises of them."""
+
+    def __init__(self, program):
+        self.m = Machine.fresh("entry.")
+        self.p, self.ch, self.r1 = self.m.gpr[3], self.m.gpr[4], self.m.gpr[1]
+        self.lr = self.m.lr
+        self.c = z3.Extract(7, 0, self.ch)
+        self.assumptions = program.assumptions + [
+            self.r1 & 15 == 0, self.lr & 3 == 0,
+            z3.UGE(self.r1, STACK_BELOW), z3.ULE(self.r1, bv(0xFFFFFFFF - 16))]
+
+    def outside_stack(self, address):
+        lo = self.r1 - STACK_BELOW
+        return z3.Or(z3.ULT(address, lo), z3.UGE(address, self.r1 + LR_SAVE[1]))
+
+    def convention(self, m):
+        """(name, fact) for the registers that a return must have kept."""
+        facts = [(f"r{r} kept", m.gpr[r] == self.m.gpr[r]) for r in PRESERVED]
+        facts += [(f"CR bit {b} kept", m.cr[b] == self.m.cr[b]) for b in PRESERVED_CR]
+        return facts
+
+
+class Question(Policy):
+    """What loads, stores and returns mean on the normal path (p not null):
+    the ghost values k (bytes loaded), b (the latest byte), m (one past the
+    latest match among the bytes loaded, 0 for none) and m' (the same before
+    b); loads must read byte k of the string, stores only the own frame."""
+
+    def __init__(self, program, solver, entry, frame_stores):
+        self.program, self.solver, self.e = program, solver, entry
+        self.frame_stores = frame_stores
+        self.byte_names = 0
+
+    def facts(self, path):
+        return path.cond + self.e.assumptions
+
+    def fail(self, path, message):
+        """Fails the proof on a path, with a model of it; a path that cannot
+        happen (only when forks are not pruned) is dropped instead."""
+        model = self.solver.model(self.facts(path))
+        if model is None:
+            raise Impossible()
+        raise Failed(message, model)
+
+    def call(self, path, loc, name):
+        self.fail(path, f"{loc}: calls {name}")
+
+    def check(self, path, loc, claims, what):
+        """Each (name, fact) of claims holds on the path, or Failed names one."""
+        claim = z3.And(*[f for _, f in claims])
+        cex = self.solver.counterexample(self.facts(path), claim)
+        if cex is None:
+            return
+        broken = [n for n, f in claims if z3.is_false(cex.eval(f, model_completion=True))]
+        raise Failed(f"{loc}: {what}: not {', '.join(broken) or 'all of it'}", cex)
+
+    def stack_offset(self, path, address):
+        """The constant offset of an address from the caller's r1, or None."""
+        d = z3.simplify(address - self.e.r1)
+        if z3.is_bv_value(d):
+            return d.as_long() - (1 << 32) if d.as_long() >= 1 << 31 else d.as_long()
+        return None
+
+    def frame_load(self, path, loc, address, size):
+        d = self.stack_offset(path, address)
+        if d is None:
+            return None
+        keys = [d + j for j in range(size)]
+        if not all(k in path.frame for k in keys):
+            self.fail(path, f"{loc}: reads stack bytes at r1{d:+d} that it did not store")
+        return z3.Concat(*[path.frame[k] for k in keys]) if size > 1 else path.frame[keys[0]]
+
+    def store(self, path, loc, address, size, value):
+        d = self.stack_offset(path, address)
+        if not self.frame_stores or d is None:
+            self.fail(path, f"{loc}: stores {size} bytes" + ("" if d is None else f" at r1{d:+d}"))
+        r1_after = self.stack_offset(path, path.m.gpr[1] if loc.insn.ra != 1 or not loc.insn.access.update
+                                     else address)
+        in_frame = r1_after is not None and -STACK_BELOW <= d and d >= r1_after and d + size <= 0
+        if not (in_frame or (LR_SAVE[0] <= d and d + size <= LR_SAVE[1])):
+            self.fail(path, f"{loc}: stores at r1{d:+d}, outside its own frame")
+        for j in range(size):
+            path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
+
+    def load(self, path, loc, address, size):
+        if path.frame or self.frame_stores:
+            v = self.frame_load(path, loc, address, size)
+            if v is not None:
+                return v
+        return self.string_load(path, loc, address, size)
+
+    def resolve_return(self, path, target):
+        want = z3.simplify(self.e.lr & bv(~3))
+        if target.eq(want):
+            return True
+        return self.solver.valid(self.facts(path), target == want)
+
+
+class Induction(Question):
+    """One step of the induction: from the entry or a loop head to the
+    next loop head or a return."""
+
+    def __init__(self, program, solver, entry, frame_stores, heads):
+        super().__init__(program, solver, entry, frame_stores)
+        self.heads = heads
+        self.arrivals = []
+
+    def string_load(self, path, loc, address, size):
+        g, e = path.ghost, self.e
+        if size != 1:
+            raise Failed(f"{loc}: a load of {size} bytes")
+        self.check(path, loc, [("the address of byte k", address == e.p + g["k"]),
+                               ("after a non-zero byte", z3.Or(g["k"] == 0, g["b"] != 0))],
+                   "a load of the string")
+        self.byte_names += 1
+        b = z3.BitVec(f"byte{self.byte_names}", 8)
+        path.cond += [z3.ULE(e.p, e.p + g["k"]), e.outside_stack(e.p + g["k"])]
+        g["mpp"], g["mp"] = g["mp"], g["m"]
+        g["m"] = z3.If(b == e.c, g["k"] + 1, g["m"])
+        g["bp"], g["b"] = g["b"], b
+        g["k"] = g["k"] + 1
+        path.loads += 1
+        return b
+
+    def stop(self, path):
+        if path.where in self.heads:
+            self.arrivals.append(path)
+            return True
+        return False
+
+    def ret(self, path, loc):
+        g, e, m = path.ghost, self.e, path.m
+        model = z3.If(g["m"] == 0, bv(0), e.p + g["m"] - 1)
+        self.check(path, loc, [("every byte up to the terminator read", z3.And(g["k"] != 0, g["b"] == 0)),
+                               ("the result", m.gpr[3] == model)] + e.convention(m),
+                   "the return")
+
+
+class Candidate:
+    """A fact of a loop head's state: `name` for the report, `fact` a
+    Boolean over the head's own variables; `defines`, when the fact is
+    var == term, the variable (so that the state can take the term)."""
+
+    def __init__(self, name, fact, defines=None, term=None):
+        self.name, self.fact, self.defines, self.term = name, fact, defines, term
+
+
+class Head:
+    """A loop head: its variables, its candidate facts, and what survives."""
+
+    def __init__(self, where, tag, frame_keys):
+        self.where = where
+        self.tag = tag
+        self.vars = Machine.fresh(f"{tag}.")
+        self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in frame_keys}
+        self.ghost = {"k": z3.BitVec(f"{tag}.k", 32), "m": z3.BitVec(f"{tag}.m", 32),
+                      "mp": z3.BitVec(f"{tag}.mp", 32), "mpp": z3.BitVec(f"{tag}.mpp", 32),
+                      "b": z3.BitVec(f"{tag}.b", 8), "bp": z3.BitVec(f"{tag}.bp", 8)}
+        self.candidates = []
+
+
+class Substitution:
+    """Replaces variables by terms, the same pairs in many terms: the
+    pairs are handed to z3 once (z3.substitute checks them on every call)."""
+
+    def __init__(self, pairs):
+        pairs = [(a, b) for a, b in pairs if not a.eq(b)]
+        self.n = len(pairs)
+        self.ctx = pairs[0][0].ctx if pairs else z3.main_ctx()
+        self.keep = pairs
+        self.src = (z3.Ast * max(self.n, 1))()
+        self.dst = (z3.Ast * max(self.n, 1))()
+        for i, (a, b) in enumerate(pairs):
+            self.src[i], self.dst[i] = a.as_ast(), b.as_ast()
+
+    def __call__(self, term):
+        if self.n == 0:
+            return term
+        return z3.z3._to_expr_ref(z3.Z3_substitute(self.ctx.ref(), term.as_ast(), self.n,
+                                                self.src, self.dst), self.ctx)
+
+
+def _free_vars(term):
+    out = set()
+    seen = set()
+    todo = [term]
+    while todo:
+        t = todo.pop()
+        if t.get_id() in seen:
+            continue
+        seen.add(t.get_id())
+        if z3.is_const(t) and t.decl().kind() == z3.Z3_OP_UNINTERPRETED:
+            out.add(str(t))
+        todo.extend(t.children())
+    return out
+
+
+def _state_slots(m):
+    """(name, term) of every register of a Machine."""
+    slots = [(f"r{i}", v) for i, v in enumerate(m.gpr)]
+    slots += [(f"cr{i}", v) for i, v in enumerate(m.cr)]
+    slots += [("so", m.so), ("ov", m.ov), ("ca", m.ca), ("lr", m.lr), ("ctr", m.ctr)]
+    return slots
+
+
+class Inductive:
+    """The proof for every length."""
+
+    def __init__(self, program, entry_symbol, frame_stores, log=print):
+        self.program = program
+        self.solver = Solver()
+        self.e = Entry(program)
+        sym = program.function(entry_symbol)
+        self.start = (sym.section, sym.value)
+        self.heads = {}
+        self.frame_stores = frame_stores
+        self.log = log
+        self.edges = {}
+
+    def entry_path(self):
+        e = self.e
+        p = Path(e.m.copy(), [e.p != 0], self.start,
+                 {"k": bv(0), "m": bv(0), "mp": bv(0), "mpp": bv(0), "b": bv(0, 8), "bp": bv(0, 8)})
+        return p
+
+    def inputs(self):
+        e = self.e
+        names = {str(v) for v in e.m.gpr + e.m.cr + [e.m.so, e.m.ov, e.m.ca, e.m.lr, e.m.ctr]}
+        return names | {str(b) for b in self.program.base.values()} | \
+            {str(b) for b in self.program.externals.values()}
+
+    def menu(self, head):
+        """The candidate terms for a 32-bit register at a head."""
+        e, g = self.e, head.ghost
+        p, k = e.p, g["k"]
+        terms = [("0", bv(0)), ("c", z3.ZeroExt(24, e.c)), ("ch", e.ch)]
+        for name, byte in (("b", g["b"]), ("b'", g["bp"])):
+            terms += [(f"zext({name})", z3.ZeroExt(24, byte)), (f"sext({name})", z3.SignExt(24, byte))]
+        terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-3, -2, -1, 0, 1, 2)]
+        # The latest match, as its address or one past it, with 0 or 1
+        # standing for none (1 makes "past - 1" null with no test).
+        for none in (0, 1):
+            for d in (-1, 0):
+                for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
+                    at = f"p+{name}{d:+d}" if d else f"p+{name}"
+                    terms.append((f"({name}=0 ? {none} : {at})", z3.If(m == 0, bv(none), p + m + d)))
+        return terms
+
+    def ghost_facts(self, head):
+        """Facts of the bytes read so far: k bytes, the latest b and the one
+        before it b'; m, m' and m'' one past the latest match among all of
+        them, all but b, and all but b and b' (0 for none)."""
+        e, g = self.e, head.ghost
+        k, m, mp, mpp, b, bp, c = g["k"], g["m"], g["mp"], g["mpp"], g["b"], g["bp"], e.c
+        return [("k != 0", k != 0), ("k != 1", k != 1), ("k != 2", k != 2), ("c != 0", c != 0),
+                ("c = 0", c == 0), ("b != 0", b != 0), ("b = c", b == c), ("b != c", b != c),
+                ("b' != 0", bp != 0), ("b' = c", bp == c), ("b' != c", bp != c),
+                ("m = k", m == k), ("m = (b = c ? k : m')", m == z3.If(b == c, k, mp)),
+                ("m' = (b' = c ? k-1 : m'')", mp == z3.If(bp == c, k - 1, mpp)),
+                ("m' = k-1", mp == k - 1), ("m'' = k-2", mpp == k - 2),
+                ("m != 0", m != 0), ("m' != 0", mp != 0), ("m'' != 0", mpp != 0),
+                ("m = 0", m == 0), ("m' = 0", mp == 0), ("m'' = 0", mpp == 0),
+                ("m = m'", m == mp), ("m' = m''", mp == mpp),
+                ("m <= k", z3.ULE(m, k)), ("m' <= m", z3.ULE(mp, m)), ("m'' <= m'", z3.ULE(mpp, mp)),
+                ("m' < k", z3.ULT(mp, k)), ("m'' < k-1", z3.ULT(mpp, k - 1)),
+                ("p+k-1 does not wrap", z3.ULE(e.p, e.p + k - 1))]
+
+    def make_candidates(self, head, first):
+        """Every candidate fact of a head, from the menu and from the first
+        arrival's values that depend on the inputs alone."""
+        inputs = self.inputs()
+        cands = []
+        slots = dict(_state_slots(head.vars))
+        arrived = dict(_state_slots(first.m))
+        for name, var in slots.items():
+            base = z3.simplify(arrived[name])
+            if var.sort() == z3.BitVecSort(32):
+                for tname, term in self.menu(head):
+                    cands.append(Candidate(f"{name} = {tname}", var == term, name, term))
+            if _free_vars(base) <= inputs:
+                cands.append(Candidate(f"{name} = {_show(base)}", var == base, name, base))
+        for k, var in head.frame_vars.items():
+            base = z3.simplify(first.frame[k])
+            if _free_vars(base) <= inputs:
+                cands.append(Candidate(f"stack r1{k:+d} = {_show(base)}", var == base, ("frame", k), base))
+        for name, fact in self.ghost_facts(head):
+            cands.append(Candidate(name, fact))
+        head.candidates = cands
+
+    def head_path(self, head):
+        """A path at a head from its surviving facts: a register or stack
+        byte that a fact defines takes its term; the other facts are assumed."""
+        values = dict(_state_slots(head.vars))
+        frame = dict(head.frame_vars)
+        defined, assumed = set(), []
+        for c in head.candidates:
+            if c.defines is not None and c.defines not in defined:
+                defined.add(c.defines)
+                if isinstance(c.defines, tuple):
+                    frame[c.defines[1]] = c.term
+                else:
+                    values[c.defines] = c.term
+            else:
+                assumed.append(c.fact)
+        sub = Substitution([(v, values[n]) for n, v in _state_slots(head.vars)] +
+                           [(v, frame[k]) for k, v in head.frame_vars.items()])
+        assumed = [sub(f) for f in assumed]
+        m = Machine([values[f"r{i}"] for i in range(32)], [values[f"cr{i}"] for i in range(32)],
+                    values["so"], values["ov"], values["ca"], values["lr"], values["ctr"])
+        return Path(m, [self.e.p != 0] + assumed, head.where, head.ghost, frame)
+
+    def arrival_facts(self, head, path):
+        """The head's candidates, as facts of a path that arrives there."""
+        pairs = [(v, t) for (_, v), (_, t) in zip(_state_slots(head.vars), _state_slots(path.m))]
+        pairs += [(head.frame_vars[k], path.frame[k]) for k in head.frame_vars]
+        pairs += [(head.ghost[k], path.ghost[k]) for k in head.ghost]
+        sub = Substitution(pairs)
+        return [sub(c.fact) for c in head.candidates]
+
+    def filter(self, head, path):
+        """Drops the head's candidates that an arrival does not keep; True if any dropped."""
+        dropped = False
+        facts = path.cond + self.e.assumptions
+        arrived = dict(zip(map(id, head.candidates), self.arrival_facts(head, path)))
+        while head.candidates:
+            model = self.solver.model(facts + [z3.Not(z3.And(*[arrived[id(c)] for c in head.candidates]))])
+            if model is None:
+                break
+            keep = [c for c in head.candidates
+                    if not z3.is_false(model.eval(arrived[id(c)], model_completion=True))]
+            if len(keep) == len(head.candidates):
+                raise Refused("a model breaks the facts' conjunction but none of them")
+            head.candidates = keep
+            dropped = True
+        return dropped
+
+    def run_from(self, path):
+        q = Induction(self.program, self.solver, self.e, self.frame_stores, set(self.heads))
+        explore(self.program, self.solver, q, [path])
+        return q.arrivals
+
+    def prove(self):
+        t0 = time.time()
+        if not self.solver.sat(self.entry_path().cond + self.e.assumptions):
+            raise Failed("the assumptions at the entry cannot all hold")
+        where_heads = sorted(self.program.loop_heads(self.start))
+        # The entry's own step: its loads and returns are checked now, once.
+        for w in where_heads:
+            self.heads[w] = None
+        arrivals = self.run_from(self.entry_path())
+        for w in where_heads:
+            firsts = [a for a in arrivals if a.where == w]
+            if not firsts:
+                continue
+            keys = sorted(firsts[0].frame)
+            if any(sorted(a.frame) != keys for a in firsts):
+                raise Refused(f"{w}: arrivals with different stack bytes stored")
+            h = Head(w, f"h{w[1]:x}", keys)
+            self.make_candidates(h, firsts[0])
+            for a in firsts:
+                self.filter(h, a)
+            self.heads[w] = h
+        # A head reached only from another head takes its candidates from
+        # the first arrival there.
+        pending = [w for w, h in self.heads.items() if h is not None]
+        while pending:
+            w = pending.pop(0)
+            h = self.heads[w]
+            start = self.head_path(h)
+            if not self.solver.sat(start.cond + self.e.assumptions):
+                raise Failed(f"{w[0]}+{w[1]:#x}: the loop head's facts cannot all hold")
+            arrivals = self.run_from(start)
+            self.edges[w] = [(a.where, a.loads) for a in arrivals]
+            for a in arrivals:
+                t = self.heads[a.where]
+                if t is None:
+                    t = Head(a.where, f"h{a.where[1]:x}", sorted(a.frame))
+                    self.make_candidates(t, a)
+                    self.heads[a.where] = t
+                    self.filter(t, a)
+                    pending.append(a.where)
+                    continue
+                if sorted(a.frame) != sorted(t.frame_vars):
+                    raise Refused(f"{a.where}: arrivals with different stack bytes stored")
+                if self.filter(t, a) and a.where not in pending:
+                    pending.append(a.where)
+        self.check_termination()
+        self.seconds = time.time() - t0
+        return self
+
+    def check_termination(self):
+        """Every cycle through the heads loads a byte: the steps that load
+        nothing form no cycle."""
+        graph = {w: {t for t, n in es if n == 0} for w, es in self.edges.items()}
+        state = {}
+
+        def visit(w, trail):
+            if state.get(w) == 1:
+                raise Failed(f"a loop that loads no byte: through {', '.join(f'{s}+{o:#x}' for s, o in trail)}")
+            if state.get(w) == 2:
+                return
+            state[w] = 1
+            for t in graph.get(w, ()):
+                visit(t, trail + [t])
+            state[w] = 2
+
+        for w in graph:
+            visit(w, [w])
+
+    def invariants(self):
+        """(head, facts) for the report; a register that equals its value
+        at entry is counted, not listed."""
+        out = []
+        for w, h in sorted((w, h) for w, h in self.heads.items() if h is not None):
+            same = [c for c in h.candidates if re.fullmatch(r"(\S+) = entry\.\1", c.name)]
+            shown = [c.name for c in h.candidates if c not in same]
+            out.append((w, shown + [f"{len(same)} registers as at entry"]))
+        return out
+
+
+def _show(term):
+    s = str(term).replace("\n", " ")
+    s = re.sub(r"\s+", " ", s)
+    return s if len(s) <= 60 else s[:57] + "..."
+
+
+class Bounded(Question):
+    """Every string of one length L: its bytes are L non-zero values and a
+    terminator, the n-th load must read byte n, and a return must give the
+    model's result having read all L+1 bytes."""
+
+    def __init__(self, program, solver, entry, frame_stores, length):
+        super().__init__(program, solver, entry, frame_stores)
+        self.length = length
+        self.bytes = [z3.BitVec(f"s{i}", 8) for i in range(length)] + [bv(0, 8)]
+        self.returns = []
+
+    prune_forks = False
+
+    def string_load(self, path, loc, address, size):
+        n, e = path.loads, self.e
+        if size != 1 or n > self.length:
+            self.fail(path, f"{loc}: a load of {size} bytes" if size != 1 else
+                      f"{loc}: load #{n} reads past the terminator")
+        if not z3.is_true(z3.simplify(address == e.p + n)):
+            self.check(path, loc, [(f"the address of byte {n}", address == e.p + n)], f"load #{n}")
+        path.loads += 1
+        return self.bytes[n]
+
+    def ret(self, path, loc):
+        e, m = self.e, path.m
+        model = bv(0)
+        for i, b in enumerate(self.bytes):
+            model = z3.If(b == e.c, e.p + i, model)
+        if path.loads != self.length + 1:
+            self.fail(path, f"{loc}: returns having read {path.loads} of the {self.length + 1} bytes")
+        self.check(path, loc, [("the result", m.gpr[3] == model)] + e.convention(m), "the return")
+        self.returns.append(path.condition())
+
+    def merge_key(self, path):
+        return (path.loads, tuple(sorted(path.frame)), len(path.calls))
+
+
+def bounded(program, entry_symbol, frame_stores, length, solver):
+    e = Entry(program)
+    sym = program.function(entry_symbol)
+    q = Bounded(program, solver, e, frame_stores, length)
+    start = Path(e.m.copy(), [e.p != 0] + [b != 0 for b in q.bytes[:length]],
+                 (sym.section, sym.value))
+    # The string, p to p+L with no wrap, lies wholly below or above the stack.
+    lo, hi = e.r1 - STACK_BELOW, e.r1 + LR_SAVE[1]
+    start.cond += [z3.ULE(e.p, e.p + length), z3.Or(z3.ULT(e.p + length, lo), z3.UGE(e.p, hi))]
+    if not solver.sat(start.cond + e.assumptions):
+        raise Failed("the assumptions of the bounded proof are unsatisfiable")
+    explore(program, solver, q, [start])
+    # Not vacuous: every string of the length reaches a return.
+    cex = solver.counterexample(start.cond + e.assumptions, z3.Or(*q.returns))
+    if cex is not None:
+        raise Failed(f"a string of length {length} on which no path returns", cex)
+    return q
+
+
+def describe(q, model):
+    """A counterexample: the string and ch."""
+    e = q.e
+    ch = model.eval(e.ch, model_completion=True).as_long()
+    if isinstance(q, Bounded):
+        bs = [model.eval(b, model_completion=True).as_long() for b in q.bytes]
+        text = " ".join(f"{b:02x}" for b in bs)
+        return f"L={q.length}, ch={ch:#x}, bytes {text}"
+    p = model.eval(e.p, model_completion=True).as_long()
+    return f"p={p:#x}, ch={ch:#x}"
+
+
+class NullPath(Question):
+    """p null: one call of kern_assert with the five arguments, CR bit 6
+    clear and r1 16-byte aligned at it, no read of p, the result null. The
+    callee keeps the convention: it may change the volatile registers, and
+    its LR save word in this routine's frame, nothing else."""
+
+    def __init__(self, program, solver, entry, callee, arguments, line):
+        super().__init__(program, solver, entry, True)
+        self.callee, self.arguments, self.line = callee, arguments, line
+        self.returns = 0
+        self.fresh = 0
+
+    def string_load(self, path, loc, address, size):
+        model = self.solver.model(self.facts(path))
+        if model is not None:
+            for name, base in self.program.base.items():
+                if self.program.sections[name].code:
+                    continue
+                d = model.eval(address - base, model_completion=True).as_long()
+                if d < self.program.sections[name].size and \
+                        self.solver.valid(self.facts(path), address - base == d):
+                    return self.program.read(name, d, size)
+        raise Failed(f"{loc}: reads memory that is neither its own frame nor its own data (p is null)")
+
+    def pointer_string(self, path, loc, term, what):
+        for name, base in self.program.base.items():
+            d = z3.simplify(term - base)
+            if z3.is_bv_value(d):
+                return self.program.string(name, d.as_long())
+        model = self.solver.model(self.facts(path))
+        for name, base in self.program.base.items():
+            d = model.eval(term - base, model_completion=True).as_long()
+            if d < self.program.sections[name].size and \
+                    self.solver.valid(self.facts(path), term - base == d):
+                return self.program.string(name, d)
+        raise Failed(f"{loc}: {what} is not a pointer into the object's data")
+
+    def call(self, path, loc, name):
+        if name != self.callee:
+            raise Failed(f"{loc}: calls {name}")
+        m = path.m
+        claims = [("CR bit 6 clear", z3.Not(m.cr[6])), ("r1 16-byte aligned", m.gpr[1] & 15 == 0),
+                  (f"the line {self.line}", m.gpr[7] == self.line)]
+        self.check(path, loc, claims, f"the call of {name}")
+        for reg, (what, want) in zip((3, 4, 5, 6), self.arguments):
+            got = self.pointer_string(path, loc, m.gpr[reg], f"r{reg} ({what})")
+            if got != want:
+                raise Failed(f"{loc}: r{reg}, {what}, is {got!r}, not {want!r}")
+        path.calls.append(loc)
+        self.fresh += 1
+        tag = f"after{self.fresh}."
+        for r in VOLATILE:
+            m.gpr[r] = z3.BitVec(f"{tag}r{r}", 32)
+        for b in VOLATILE_CR:
+            m.cr[b] = z3.Bool(f"{tag}cr{b}")
+        m.so, m.ov, m.ca = z3.Bool(f"{tag}so"), z3.Bool(f"{tag}ov"), z3.Bool(f"{tag}ca")
+        m.lr, m.ctr = z3.BitVec(f"{tag}lr", 32), z3.BitVec(f"{tag}ctr", 32)
+        d = self.stack_offset(path, m.gpr[1])
+        if d is None:
+            raise Refused(f"{loc}: r1 at the call is not a known offset from the caller's")
+        for j in range(LR_SAVE[0], LR_SAVE[1]):
+            if d + j in path.frame:
+                path.frame[d + j] = z3.BitVec(f"{tag}frame{d + j:+d}", 8)
+
+    def ret(self, path, loc):
+        e, m = self.e, path.m
+        if len(path.calls) != 1:
+            raise Failed(f"{loc}: returns after {len(path.calls)} calls of {self.callee}")
+        self.check(path, loc, [("a null result", m.gpr[3] == 0)] + e.convention(m), "the return")
+        self.returns += 1
+
+
+def null_path(program, entry_symbol, callee, arguments, line, solver):
+    e = Entry(program)
+    sym = program.function(entry_symbol)
+    q = NullPath(program, solver, e, callee, arguments, line)
+    start = Path(e.m.copy(), [e.p == 0], (sym.section, sym.value))
+    if not solver.sat(start.cond + e.assumptions):
+        raise Failed("the assumptions of the null path are unsatisfiable")
+    explore(program, solver, q, [start])
+    if q.returns == 0:
+        raise Failed("the null path never returns")
+    return q
+
+
+def one_body(program, names):
+    syms = [program.function(n) for n in names]
+    first = syms[0]
+    for s in syms:
+        if s.bind != "GLOBAL":
+            raise Failed(f"{s.name} is {s.bind}, not a global function")
+        if (s.section, s.value, s.size) != (first.section, first.value, first.size):
+            raise Failed(f"{s.name} is not the body of {first.name}: "
+                         f"{s.section}+{s.value:#x} size {s.size}")
+    return first
+
+
+def describe_model(entry, model):
+    p = model.eval(entry.p, model_completion=True).as_long()
+    ch = model.eval(entry.ch, model_completion=True).as_long()
+    return f"p={p:#x}, ch={ch:#x}"

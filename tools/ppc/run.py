@@ -1,0 +1,488 @@
+"""Layer 4: running an object's code symbolically.
+
+Program is an object as the linker would see it: each allocated section at
+a symbolic base address, each instruction decoded, and each relocation
+applied as a term (a relocated 16-bit field, a branch's target, a data
+word). A relocation the proof does not know is refused.
+
+Path is one symbolic run: the Machine, the path condition, where it is,
+and what the question keeps beside it (its `ghost` values, the stack bytes
+it stored, the calls made). explore() runs paths to their ends, forking at
+branches whose condition can go either way and merging paths that reach
+the same place in the same situation; the question decides, through its
+Policy, what loads, stores and calls mean and where a path stops.
+
+Solver counts every query, for the figures.
+"""
+import heapq
+import itertools
+
+import z3
+
+from ppc import elf as elfmod
+from ppc.decode import Unknown, decode
+from ppc.semantics import Machine, Unsupported, bv, step
+
+
+class Refused(Exception):
+    """Code, a form or a relocation that the proof does not know."""
+
+
+class Failed(Exception):
+    """A property does not hold; `detail` says where and why."""
+
+    def __init__(self, message, model=None):
+        super().__init__(message)
+        self.model = model
+
+
+class Impossible(Exception):
+    """Raised by a question for a path that cannot happen: it is dropped."""
+
+
+class Solver:
+    def __init__(self, timeout_ms=60000):
+        self.queries = 0
+        self.timeout = timeout_ms
+
+    def _check(self, facts):
+        self.queries += 1
+        s = z3.SolverFor("QF_BV")  # the proofs' facts are all bit-vectors and Booleans
+        s.set("timeout", self.timeout)
+        s.add(*facts)
+        r = s.check()
+        if r == z3.unknown:
+            raise Refused(f"the solver gave up: {s.reason_unknown()}")
+        return r, s
+
+    def sat(self, facts):
+        return self._check(facts)[0] == z3.sat
+
+    def model(self, facts):
+        r, s = self._check(facts)
+        return s.model() if r == z3.sat else None
+
+    def counterexample(self, assumptions, claim):
+        """None when `claim` holds under `assumptions`, else a model of its failure."""
+        claim = z3.simplify(claim)
+        if z3.is_true(claim):
+            return None
+        return self.model(list(assumptions) + [z3.Not(claim)])
+
+    def valid(self, assumptions, claim):
+        return self.counterexample(assumptions, claim) is None
+
+
+def _ha(v):
+    return z3.Extract(31, 16, v + 0x8000)
+
+
+def _lo(v):
+    return z3.Extract(15, 0, v)
+
+
+def _hi(v):
+    return z3.Extract(31, 16, v)
+
+
+FIELD16 = {"R_PPC_ADDR16_HA": (_ha, False), "R_PPC_ADDR16_LO": (_lo, False),
+           "R_PPC_ADDR16_HI": (_hi, False), "R_PPC_REL16_HA": (_ha, True),
+           "R_PPC_REL16_LO": (_lo, True), "R_PPC_REL16_HI": (_hi, True)}
+BRANCH24 = {"R_PPC_REL24", "R_PPC_LOCAL24PC", "R_PPC_PLTREL24"}
+
+
+class Located:
+    """An instruction where it lies: its section and offset, the decoded
+    operation, the relocated 16-bit field (a term) and a relocated branch's
+    target, ("code", section, offset) or ("external", name)."""
+
+    def __init__(self, section, offset, insn, imm16=None, target=None):
+        self.section, self.offset, self.insn = section, offset, insn
+        self.imm16, self.target = imm16, target
+
+    def __str__(self):
+        where = f"{self.section}+{self.offset:#x}"
+        extra = f" -> {self.target[1]}" if self.target and self.target[0] == "external" else ""
+        return f"{where}: {self.insn}{extra}"
+
+
+class Program:
+    def __init__(self, path):
+        try:
+            self.elf = elfmod.load(path)
+        except (elfmod.ElfError, OSError) as e:
+            raise Refused(str(e))
+        if self.elf.kind != "REL":
+            raise Refused(f"{path}: not a relocatable object")
+        self.path = path
+        self.base = {}
+        self.assumptions = []
+        self.sections = {}
+        for s in self.elf.sections:
+            if s.alloc:
+                self.sections[s.name] = s
+                b = z3.BitVec(f"{s.name}@", 32)
+                self.base[s.name] = b
+                if s.align > 1:
+                    self.assumptions.append(b & (s.align - 1) == 0)
+                # A section lies wholly below the top of the address space.
+                self.assumptions.append(z3.ULE(b, bv(0xFFFFFFFF - max(s.size, 1) + 1)))
+        self.externals = {}
+        self.code = {}
+        self.data_words = {}
+        for s in self.sections.values():
+            if s.code:
+                for off, word in self.elf.words(s):
+                    try:
+                        self.code[s.name, off] = Located(s.name, off, decode(word))
+                    except Unknown as e:
+                        self.code[s.name, off] = e  # refused only if it is reached
+        for r in self.elf.relocations:
+            if r.section not in self.sections:
+                continue
+            self._apply(r)
+
+    def symbol_address(self, sym):
+        if sym.shndx == elfmod.SHN_UNDEF:
+            if sym.name not in self.externals:
+                self.externals[sym.name] = z3.BitVec(f"{sym.name}@", 32)
+            return self.externals[sym.name]
+        if sym.section not in self.base:
+            raise Refused(f"symbol {sym.name} in a section that is not loaded")
+        return self.base[sym.section] + sym.value
+
+    def _apply(self, r):
+        sec = self.sections[r.section]
+        where = f"{r.type} at {r.section}+{r.offset:#x} against {r.symbol.name}"
+        if sec.code:
+            at = r.offset & ~3
+            loc = self.code.get((r.section, at))
+            if isinstance(loc, Unknown):
+                raise Refused(f"{where}: on a word the decoder does not know ({loc})")
+            if r.type in BRANCH24 and r.offset == at and loc.insn.name == "b" and not loc.insn.aa:
+                sym = r.symbol
+                if sym.shndx == elfmod.SHN_UNDEF:
+                    loc.target = ("external", sym.name)
+                else:
+                    # PLTREL24's addend locates the GOT for a PLT stub, not the target.
+                    addend = 0 if r.type == "R_PPC_PLTREL24" else r.addend
+                    loc.target = ("code", sym.section, sym.value + addend)
+                return
+            if r.type in FIELD16 and r.offset == at + 2 and loc.insn.form == "D":
+                fn, relative = FIELD16[r.type]
+                value = self.symbol_address(r.symbol) + r.addend
+                if relative:
+                    value = value - (self.base[r.section] + r.offset)
+                loc.imm16 = z3.simplify(fn(value))
+                return
+            raise Refused(f"{where}: a relocation the proof does not know on {loc.insn}")
+        if r.type == "R_PPC_ADDR32" and r.offset % 4 == 0:
+            self.data_words[r.section, r.offset] = self.symbol_address(r.symbol) + r.addend
+            return
+        raise Refused(f"{where}: a data relocation the proof does not know")
+
+    def at(self, section, offset):
+        loc = self.code.get((section, offset))
+        if loc is None:
+            raise Refused(f"execution reaches {section}+{offset:#x}, outside the object's code")
+        if isinstance(loc, Unknown):
+            raise Refused(f"{section}+{offset:#x}: an instruction the decoder does not know: {loc}")
+        return loc
+
+    def read(self, section, offset, size):
+        """The bytes of an allocated section as a term: a relocated word, or
+        the section's constant bytes."""
+        s = self.sections[section]
+        if offset < 0 or offset + size > s.size or s.type == elfmod.SHT_NOBITS:
+            raise Refused(f"a read of {size} bytes at {section}+{offset:#x}, outside its contents")
+        for (sec, off), term in self.data_words.items():
+            if sec == section and off < offset + size and offset < off + 4:
+                if (off, 4) != (offset, size):
+                    raise Refused(f"a read of {size} bytes at {section}+{offset:#x} "
+                                  "that splits a relocated word")
+                return term
+        return bv(int.from_bytes(s.data[offset:offset + size], "big"), 8 * size)
+
+    def string(self, section, offset):
+        """The NUL-terminated bytes at a section's offset (without the NUL)."""
+        s = self.sections[section]
+        if any(sec == section for sec, _ in self.data_words):
+            raise Refused(f"a string in {section}, whose words are relocated")
+        end = s.data.find(b"\0", offset)
+        if offset < 0 or end < 0:
+            raise Refused(f"no terminated string at {section}+{offset:#x}")
+        return s.data[offset:end]
+
+    def function(self, name):
+        syms = [s for s in self.elf.symbols if s.name == name and s.type == "FUNC"
+                and s.shndx != elfmod.SHN_UNDEF]
+        if len(syms) != 1:
+            raise Refused(f"{self.path}: {len(syms)} definitions of the function {name}")
+        return syms[0]
+
+    def successors(self, loc):
+        """Where control can go from an instruction, statically: code
+        locations only (returns and indirect branches have none)."""
+        i = loc.insn
+        out = []
+        if i.name in ("bclr", "bcctr"):
+            if not (i.bo & 0x14 == 0x14):
+                out.append((loc.section, loc.offset + 4))
+            if i.lk:
+                out.append((loc.section, loc.offset + 4))
+            return out
+        if i.name in ("b", "bc"):
+            if loc.target:
+                if loc.target[0] == "code":
+                    out.append(loc.target[1:])
+            elif i.aa:
+                raise Refused(f"{loc}: an absolute branch")
+            else:
+                out.append((loc.section, loc.offset + i.disp))
+            if i.name == "bc" and not (i.bo & 0x14 == 0x14):
+                out.append((loc.section, loc.offset + 4))
+            if i.lk:
+                out.append((loc.section, loc.offset + 4))
+            return out
+        return [(loc.section, loc.offset + 4)]
+
+    def loop_heads(self, start):
+        """The targets of back edges of a depth-first walk from `start`:
+        every cycle of the control flow passes one."""
+        heads, done, onstack = set(), set(), set()
+        stack = [(start, iter(self.successors(self.at(*start))))]
+        onstack.add(start)
+        while stack:
+            node, it = stack[-1]
+            nxt = next(it, None)
+            if nxt is None:
+                stack.pop()
+                onstack.discard(node)
+                done.add(node)
+                continue
+            if nxt in onstack:
+                heads.add(nxt)
+            elif nxt not in done:
+                onstack.add(nxt)
+                stack.append((nxt, iter(self.successors(self.at(*nxt)))))
+        return heads
+
+
+class Path:
+    _ids = itertools.count()
+
+    def __init__(self, machine, cond, where, ghost=None, frame=None):
+        self.m = machine
+        self.cond = list(cond)
+        self.where = where  # (section, offset)
+        self.ghost = dict(ghost or {})
+        self.frame = dict(frame or {})  # stack offset from the entry r1 -> byte term
+        self.calls = []
+        self.loads = 0
+        self.steps = 0
+        self.trail = []  # the instructions run, for reports
+        self.id = next(self._ids)
+
+    def fork(self, extra):
+        p = Path(self.m.copy(), self.cond + [extra], self.where, self.ghost, self.frame)
+        p.calls, p.loads, p.steps, p.trail = list(self.calls), self.loads, self.steps, list(self.trail)
+        return p
+
+    def condition(self):
+        return z3.And(*self.cond) if self.cond else z3.BoolVal(True)
+
+
+def _merge_term(c, a, b):
+    return a if a.eq(b) else z3.If(c, a, b)
+
+
+def merge(a, b):
+    """One path for two that stand at the same place in the same situation:
+    each value chosen by which path was taken."""
+    # Only what tells the two apart selects between their values: the
+    # conditions that they share since their last common fork stay as they are.
+    n = 0
+    while n < min(len(a.cond), len(b.cond)) and a.cond[n].eq(b.cond[n]):
+        n += 1
+    if n == len(a.cond) or n == len(b.cond):
+        n = 0
+    common = a.cond[:n]
+    ca = z3.And(*a.cond[n:])
+    cb = z3.And(*b.cond[n:])
+    m = Machine([_merge_term(ca, x, y) for x, y in zip(a.m.gpr, b.m.gpr)],
+                [_merge_term(ca, x, y) for x, y in zip(a.m.cr, b.m.cr)],
+                _merge_term(ca, a.m.so, b.m.so), _merge_term(ca, a.m.ov, b.m.ov),
+                _merge_term(ca, a.m.ca, b.m.ca), _merge_term(ca, a.m.lr, b.m.lr),
+                _merge_term(ca, a.m.ctr, b.m.ctr))
+    p = Path(m, common + [z3.Or(ca, cb)], a.where,
+             {k: _merge_term(ca, v, b.ghost[k]) for k, v in a.ghost.items()},
+             {k: _merge_term(ca, v, b.frame[k]) for k, v in a.frame.items()})
+    p.calls, p.loads, p.steps = a.calls, a.loads, max(a.steps, b.steps)
+    p.trail = a.trail
+    return p
+
+
+class Policy:
+    """What a question makes of a run. `load` and `store` get the path and
+    the access; `call` an external call; `stop` says whether a path that
+    arrives somewhere ends there (returning True); `ret` a return to the
+    caller; `merge_key` what must agree for two paths to merge (None: never)."""
+
+    max_steps = 4000
+    # Whether a fork checks that each side can happen. A question that
+    # merges paths may leave it off: an impossible path then proves its
+    # claims vacuously, and the question checks that a path is possible
+    # before it reports a failure on it.
+    prune_forks = True
+
+    def load(self, path, loc, address, size):
+        raise NotImplementedError
+
+    def store(self, path, loc, address, size, value):
+        raise NotImplementedError
+
+    def call(self, path, loc, name):
+        raise Failed(f"{loc}: calls {name}")
+
+    def stop(self, path):
+        return False
+
+    def ret(self, path, loc):
+        raise NotImplementedError
+
+    def resolve_return(self, path, target):
+        """Whether an indirect branch's target is the caller's return address."""
+        return False
+
+    def merge_key(self, path):
+        return None
+
+
+class _Memory:
+    def __init__(self, policy, path, loc):
+        self.policy, self.path, self.loc = policy, path, loc
+
+    def load(self, address, size):
+        return self.policy.load(self.path, self.loc, z3.simplify(address), size)
+
+    def store(self, address, size, value):
+        self.policy.store(self.path, self.loc, z3.simplify(address), size, value)
+
+
+def code_location(program, solver, path, target):
+    """The (section, offset) of code that a target term names, or None."""
+    for name, base in program.base.items():
+        d = z3.simplify(target - base)
+        if z3.is_bv_value(d) and (name, d.as_long()) in program.code:
+            return name, d.as_long()
+    model = solver.model(path.cond + program.assumptions)
+    if model is None:
+        return None
+    for name, base in program.base.items():
+        if not program.sections[name].code:
+            continue
+        d = model.eval(target - base, model_completion=True).as_long()
+        if (name, d) in program.code and solver.valid(path.cond + program.assumptions,
+                                                      target - base == d):
+            return name, d
+    return None
+
+
+def explore(program, solver, policy, paths):
+    """Runs the paths until each stops, returns or fails."""
+    queue = []
+    order = itertools.count()
+
+    def push(p):
+        heapq.heappush(queue, (p.loads, p.where, next(order), p))
+
+    for p in paths:
+        push(p)
+    while queue:
+        _, _, _, p = heapq.heappop(queue)
+        key = policy.merge_key(p)
+        if key is not None:
+            kept = []
+            while queue and queue[0][0] == p.loads and queue[0][1] == p.where:
+                other = heapq.heappop(queue)[3]
+                if policy.merge_key(other) == key:
+                    p = merge(p, other)
+                else:
+                    kept.append(other)
+            for o in kept:
+                push(o)
+        try:
+            nexts = _step(program, solver, policy, p)
+        except Impossible:
+            continue
+        for nxt in nexts:
+            if nxt.steps > 0 and policy.stop(nxt):
+                continue
+            push(nxt)
+
+
+def _step(program, solver, policy, p):
+    loc = program.at(*p.where)
+    p.steps += 1
+    p.trail.append(loc)
+    if p.steps > policy.max_steps:
+        raise Refused(f"a path runs past {policy.max_steps} instructions without ending")
+    cia = program.base[loc.section] + loc.offset
+    try:
+        flow = step(p.m, loc.insn, cia, _Memory(policy, p, loc), loc.imm16)
+    except Unsupported as e:
+        raise Refused(f"{loc}: {e}")
+    i = loc.insn
+    fall = (loc.section, loc.offset + 4)
+    if flow.taken is None:
+        p.where = fall
+        return [p]
+    taken = z3.simplify(flow.taken)
+    outs = []
+    branches = []
+    if z3.is_true(taken):
+        branches = [(p, True)]
+    elif z3.is_false(taken):
+        branches = [(p, False)]
+    else:
+        yes, no = p.fork(taken), p.fork(z3.Not(taken))
+        for q, t in ((yes, True), (no, False)):
+            if not policy.prune_forks or solver.sat(q.cond + program.assumptions):
+                branches.append((q, t))
+    for q, t in branches:
+        if not t:
+            q.where = fall
+            outs.append(q)
+            continue
+        if i.name in ("b", "bc"):
+            if loc.target and loc.target[0] == "external":
+                if not i.lk:
+                    raise Refused(f"{loc}: a tail branch out of the object")
+                try:
+                    policy.call(q, loc, loc.target[1])
+                except Impossible:
+                    continue
+                q.where = fall
+                outs.append(q)
+                continue
+            if loc.target:
+                q.where = loc.target[1:]
+            elif i.aa:
+                raise Refused(f"{loc}: an absolute branch")
+            else:
+                q.where = (loc.section, loc.offset + i.disp)
+            outs.append(q)
+            continue
+        target = z3.simplify(flow.target)
+        if i.name == "bclr" and policy.resolve_return(q, target):
+            try:
+                policy.ret(q, loc)
+            except Impossible:
+                pass
+            continue
+        where = code_location(program, solver, q, target)
+        if where is None:
+            raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
+        q.where = where
+        outs.append(q)
+    return outs
