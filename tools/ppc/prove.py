@@ -276,10 +276,10 @@ class Inductive:
         for name, byte in (("b", g["b"]), ("b'", g["bp"])):
             terms += [(f"zext({name})", z3.ZeroExt(24, byte)), (f"sext({name})", z3.SignExt(24, byte))]
         terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-3, -2, -1, 0, 1, 2)]
-        # The latest match, as its address or one past it, with 0 or 1
-        # standing for none (1 makes "past - 1" null with no test).
-        for none in (0, 1):
-            for d in (-1, 0):
+        # The latest match, as its address or one or two past it, with 0, 1
+        # or 2 standing for none (n makes "past - n" null with no test).
+        for none in (0, 1, 2):
+            for d in (-1, 0, 1):
                 for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
                     at = f"p+{name}{d:+d}" if d else f"p+{name}"
                     terms.append((f"({name}=0 ? {none} : {at})", z3.If(m == 0, bv(none), p + m + d)))
