@@ -329,6 +329,19 @@ def _operands(i):
     return f"{r(i.rt)},{r(i.ra)},{r(i.rb)}"
 
 
+def decode_words(words):
+    """[(offset, Insn)] of (offset, word) pairs; a word that the decoder
+    does not know stands as its Unknown, for the caller to refuse if it
+    matters there."""
+    out = []
+    for offset, word in words:
+        try:
+            out.append((offset, decode(word)))
+        except Unknown as e:
+            out.append((offset, e))
+    return out
+
+
 def is_nop(insn):
     return insn.name == "ori" and insn.rt == insn.ra == 0 and insn.imm == 0
 

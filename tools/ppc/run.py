@@ -20,7 +20,7 @@ import itertools
 import z3
 
 from ppc import elf as elfmod
-from ppc.decode import Unknown, decode
+from ppc.decode import Unknown, decode_words
 from ppc.semantics import Machine, Unsupported, bv, step
 
 
@@ -132,11 +132,10 @@ class Program:
         self.data_words = {}
         for s in self.sections.values():
             if s.code:
-                for off, word in self.elf.words(s):
-                    try:
-                        self.code[s.name, off] = Located(s.name, off, decode(word))
-                    except Unknown as e:
-                        self.code[s.name, off] = e  # refused only if it is reached
+                for off, insn in decode_words(self.elf.words(s)):
+                    # A word the decoder does not know is refused only if it is reached.
+                    self.code[s.name, off] = insn if isinstance(insn, Unknown) else \
+                        Located(s.name, off, insn)
         for r in self.elf.relocations:
             if r.section not in self.sections:
                 continue
