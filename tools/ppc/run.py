@@ -219,31 +219,32 @@ class Program:
             raise Refused(f"{self.path}: {len(syms)} definitions of the function {name}")
         return syms[0]
 
+    def direct_target(self, loc):
+        """Where a b or bc goes when taken: a code location, or None for
+        one out of the object (a relocated call)."""
+        if loc.target:
+            return loc.target[1:] if loc.target[0] == "code" else None
+        if loc.insn.aa:
+            raise Refused(f"{loc}: an absolute branch")
+        return loc.section, loc.offset + loc.insn.disp
+
     def successors(self, loc):
         """Where control can go from an instruction, statically: code
         locations only (returns and indirect branches have none)."""
         i = loc.insn
+        fall = (loc.section, loc.offset + 4)
+        if not i.is_branch:
+            return [fall]
         out = []
-        if i.name in ("bclr", "bcctr"):
-            if not (i.bo & 0x14 == 0x14):
-                out.append((loc.section, loc.offset + 4))
-            if i.lk:
-                out.append((loc.section, loc.offset + 4))
-            return out
         if i.name in ("b", "bc"):
-            if loc.target:
-                if loc.target[0] == "code":
-                    out.append(loc.target[1:])
-            elif i.aa:
-                raise Refused(f"{loc}: an absolute branch")
-            else:
-                out.append((loc.section, loc.offset + i.disp))
-            if i.name == "bc" and not (i.bo & 0x14 == 0x14):
-                out.append((loc.section, loc.offset + 4))
-            if i.lk:
-                out.append((loc.section, loc.offset + 4))
-            return out
-        return [(loc.section, loc.offset + 4)]
+            to = self.direct_target(loc)
+            if to is not None:
+                out.append(to)
+        if i.name != "b" and i.bo & 0x14 != 0x14:  # a conditional branch falls through
+            out.append(fall)
+        if i.lk:
+            out.append(fall)
+        return out
 
     def loop_heads(self, start):
         """The targets of back edges of a depth-first walk from `start`:
@@ -464,12 +465,7 @@ def _step(program, solver, policy, p):
                 q.where = fall
                 outs.append(q)
                 continue
-            if loc.target:
-                q.where = loc.target[1:]
-            elif i.aa:
-                raise Refused(f"{loc}: an absolute branch")
-            else:
-                q.where = (loc.section, loc.offset + i.disp)
+            q.where = program.direct_target(loc)
             outs.append(q)
             continue
         target = z3.simplify(flow.target)
