@@ -78,7 +78,7 @@ def run_inductive(args, path, tally, quiet=False):
     try:
         proof.prove()
     except run.Failed as f:
-        where = f" ({prove.describe_model(proof.e, f.model)})" if f.model is not None else ""
+        where = f" ({prove.describe(proof, f.model)})" if f.model is not None else ""
         tally.bad(f"inductive, every length: {f}{where}")
         return False
     tally.ok(f"inductive, every length: {time.time() - t:.1f} s, {proof.solver.queries} queries, "

@@ -520,7 +520,8 @@ def bounded(program, entry_symbol, frame_stores, length, solver):
 
 
 def describe(q, model):
-    """A counterexample: the string and ch."""
+    """A counterexample of a question or of the inductive proof (each
+    keeps its Entry as `e`): the string and ch, or p and ch."""
     e = q.e
     ch = model.eval(e.ch, model_completion=True).as_long()
     if isinstance(q, Bounded):
@@ -626,9 +627,3 @@ def one_body(program, names):
             raise Failed(f"{s.name} is not the body of {first.name}: "
                          f"{s.section}+{s.value:#x} size {s.size}")
     return first
-
-
-def describe_model(entry, model):
-    p = model.eval(entry.p, model_completion=True).as_long()
-    ch = model.eval(entry.ch, model_completion=True).as_long()
-    return f"p={p:#x}, ch={ch:#x}"
