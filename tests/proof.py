@@ -115,15 +115,16 @@ def run_null(args, path, tally):
     entry, _, callee = names(args)
     arguments = [("the format", FORMAT), ("the qualifier", QUALIFIER),
                  ("the condition", CONDITION), ("the file", args.file.encode())]
+    line = check_line(args.source)
     solver = run.Solver()
     t = time.time()
     try:
-        prove.null_path(run.Program(path), entry, callee, arguments, check_line(args.source), solver)
+        prove.null_path(run.Program(path), entry, callee, arguments, line, solver)
     except run.Failed as f:
         tally.bad(f"null path: {f}")
         return False
     tally.ok(f"null path: one call of {callee} with the five arguments (line "
-             f"{check_line(args.source)}), CR bit 6 clear, r1 aligned, p never read, a null "
+             f"{line}), CR bit 6 clear, r1 aligned, p never read, a null "
              f"result: {time.time() - t:.1f} s, {solver.queries} queries")
     return True
 
