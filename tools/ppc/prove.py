@@ -25,7 +25,7 @@ import time
 
 import z3
 
-from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore
+from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset
 from ppc.semantics import Machine, bv
 
 PRESERVED = [1, 2] + list(range(13, 32))
@@ -544,30 +544,21 @@ class NullPath(Question):
         self.returns = 0
         self.fresh = 0
 
+    def in_data(self, name, d):
+        return not self.program.sections[name].code and d < self.program.sections[name].size
+
     def string_load(self, path, loc, address, size):
-        model = self.solver.model(self.facts(path))
-        if model is not None:
-            for name, base in self.program.base.items():
-                if self.program.sections[name].code:
-                    continue
-                d = model.eval(address - base, model_completion=True).as_long()
-                if d < self.program.sections[name].size and \
-                        self.solver.valid(self.facts(path), address - base == d):
-                    return self.program.read(name, d, size)
-        raise Failed(f"{loc}: reads memory that is neither its own frame nor its own data (p is null)")
+        where = section_offset(self.program, self.solver, self.facts(path), address, self.in_data)
+        if where is None or not self.in_data(*where):
+            raise Failed(f"{loc}: reads memory that is neither its own frame nor its own data (p is null)")
+        return self.program.read(*where, size)
 
     def pointer_string(self, path, loc, term, what):
-        for name, base in self.program.base.items():
-            d = z3.simplify(term - base)
-            if z3.is_bv_value(d):
-                return self.program.string(name, d.as_long())
-        model = self.solver.model(self.facts(path))
-        for name, base in self.program.base.items():
-            d = model.eval(term - base, model_completion=True).as_long()
-            if d < self.program.sections[name].size and \
-                    self.solver.valid(self.facts(path), term - base == d):
-                return self.program.string(name, d)
-        raise Failed(f"{loc}: {what} is not a pointer into the object's data")
+        where = section_offset(self.program, self.solver, self.facts(path), term,
+                               lambda name, d: d < self.program.sections[name].size)
+        if where is None:
+            raise Failed(f"{loc}: {what} is not a pointer into the object's data")
+        return self.program.string(*where)
 
     def call(self, path, loc, name):
         if name != self.callee:

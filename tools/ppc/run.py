@@ -369,23 +369,30 @@ class _Memory:
         self.policy.store(self.path, self.loc, z3.simplify(address), size, value)
 
 
-def code_location(program, solver, path, target):
-    """The (section, offset) of code that a target term names, or None."""
+def section_offset(program, solver, facts, term, fits):
+    """The (section, offset) that `term` names under `facts`, or None: the
+    offset from a section's base that is constant as the term stands (for
+    the caller to judge), else the one that a model gives, that fits(section,
+    offset) takes, and that every model keeps."""
     for name, base in program.base.items():
-        d = z3.simplify(target - base)
-        if z3.is_bv_value(d) and (name, d.as_long()) in program.code:
+        d = z3.simplify(term - base)
+        if z3.is_bv_value(d):
             return name, d.as_long()
-    model = solver.model(path.cond + program.assumptions)
+    model = solver.model(facts)
     if model is None:
         return None
     for name, base in program.base.items():
-        if not program.sections[name].code:
-            continue
-        d = model.eval(target - base, model_completion=True).as_long()
-        if (name, d) in program.code and solver.valid(path.cond + program.assumptions,
-                                                      target - base == d):
+        d = model.eval(term - base, model_completion=True).as_long()
+        if fits(name, d) and solver.valid(facts, term - base == d):
             return name, d
     return None
+
+
+def code_location(program, solver, path, target):
+    """The (section, offset) of code that a target term names, or None."""
+    where = section_offset(program, solver, path.cond + program.assumptions, target,
+                           lambda name, d: (name, d) in program.code)
+    return where if where in program.code else None
 
 
 def explore(program, solver, policy, paths):
