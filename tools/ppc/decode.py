@@ -342,10 +342,6 @@ def decode_words(words):
     return out
 
 
-def is_nop(insn):
-    return insn.name == "ori" and insn.rt == insn.ra == 0 and insn.imm == 0
-
-
 # Encoders for the forms that the tests plant into objects.
 def encode_d(op, rt, ra, imm):
     return (op << 26) | (rt << 21) | (ra << 16) | (imm & 0xFFFF)

@@ -21,7 +21,6 @@ Each raises run.Failed with what does not hold, or run.Refused for code
 the proof does not know; the figures are kept in `stats`.
 """
 import re
-import time
 
 import z3
 
@@ -189,7 +188,6 @@ class Head:
 
     def __init__(self, where, tag, frame_keys):
         self.where = where
-        self.tag = tag
         self.vars = Machine.fresh(f"{tag}.")
         self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in frame_keys}
         self.ghost = {"k": z3.BitVec(f"{tag}.k", 32), "m": z3.BitVec(f"{tag}.m", 32),
@@ -379,7 +377,6 @@ class Inductive:
         return q.arrivals
 
     def prove(self):
-        t0 = time.time()
         if not self.solver.sat(self.entry_path().cond + self.e.assumptions):
             raise Failed("the assumptions at the entry cannot all hold")
         where_heads = sorted(self.program.loop_heads(self.start))
@@ -424,7 +421,6 @@ class Inductive:
                 if self.filter(t, a) and a.where not in pending:
                     pending.append(a.where)
         self.check_termination()
-        self.seconds = time.time() - t0
         return self
 
     def check_termination(self):

@@ -269,8 +269,6 @@ class Program:
 
 
 class Path:
-    _ids = itertools.count()
-
     def __init__(self, machine, cond, where, ghost=None, frame=None):
         self.m = machine
         self.cond = list(cond)
@@ -280,12 +278,10 @@ class Path:
         self.calls = []
         self.loads = 0
         self.steps = 0
-        self.trail = []  # the instructions run, for reports
-        self.id = next(self._ids)
 
     def fork(self, extra):
         p = Path(self.m.copy(), self.cond + [extra], self.where, self.ghost, self.frame)
-        p.calls, p.loads, p.steps, p.trail = list(self.calls), self.loads, self.steps, list(self.trail)
+        p.calls, p.loads, p.steps = list(self.calls), self.loads, self.steps
         return p
 
     def condition(self):
@@ -318,7 +314,6 @@ def merge(a, b):
              {k: _merge_term(ca, v, b.ghost[k]) for k, v in a.ghost.items()},
              {k: _merge_term(ca, v, b.frame[k]) for k, v in a.frame.items()})
     p.calls, p.loads, p.steps = a.calls, a.loads, max(a.steps, b.steps)
-    p.trail = a.trail
     return p
 
 
@@ -431,7 +426,6 @@ def explore(program, solver, policy, paths):
 def _step(program, solver, policy, p):
     loc = program.at(*p.where)
     p.steps += 1
-    p.trail.append(loc)
     if p.steps > policy.max_steps:
         raise Refused(f"a path runs past {policy.max_steps} instructions without ending")
     cia = program.base[loc.section] + loc.offset
