@@ -379,26 +379,14 @@ class Inductive:
     def prove(self):
         if not self.solver.sat(self.entry_path().cond + self.e.assumptions):
             raise Failed("the assumptions at the entry cannot all hold")
-        where_heads = sorted(self.program.loop_heads(self.start))
         # The entry's own step: its loads and returns are checked now, once.
-        for w in where_heads:
+        for w in sorted(self.program.loop_heads(self.start)):
             self.heads[w] = None
-        arrivals = self.run_from(self.entry_path())
-        for w in where_heads:
-            firsts = [a for a in arrivals if a.where == w]
-            if not firsts:
-                continue
-            keys = sorted(firsts[0].frame)
-            if any(sorted(a.frame) != keys for a in firsts):
-                raise Refused(f"{w}: arrivals with different stack bytes stored")
-            h = Head(w, f"h{w[1]:x}", keys)
-            self.make_candidates(h, firsts[0])
-            for a in firsts:
-                self.filter(h, a)
-            self.heads[w] = h
-        # A head reached only from another head takes its candidates from
-        # the first arrival there.
-        pending = [w for w, h in self.heads.items() if h is not None]
+        pending = []
+        # Head by head, each head's arrivals in the order that they came.
+        arrivals = sorted(self.run_from(self.entry_path()), key=lambda a: a.where)
+        for a in arrivals:
+            self.arrive(a, pending)
         while pending:
             w = pending.pop(0)
             h = self.heads[w]
@@ -408,20 +396,26 @@ class Inductive:
             arrivals = self.run_from(start)
             self.edges[w] = [(a.where, a.loads) for a in arrivals]
             for a in arrivals:
-                t = self.heads[a.where]
-                if t is None:
-                    t = Head(a.where, f"h{a.where[1]:x}", sorted(a.frame))
-                    self.make_candidates(t, a)
-                    self.heads[a.where] = t
-                    self.filter(t, a)
-                    pending.append(a.where)
-                    continue
-                if sorted(a.frame) != sorted(t.frame_vars):
-                    raise Refused(f"{a.where}: arrivals with different stack bytes stored")
-                if self.filter(t, a) and a.where not in pending:
-                    pending.append(a.where)
+                self.arrive(a, pending)
         self.check_termination()
         return self
+
+    def arrive(self, a, pending):
+        """An arrival at a head: a head first reached takes its candidates
+        from this arrival; each arrival drops those that it does not keep,
+        and a head whose candidates change is run again from them."""
+        t = self.heads[a.where]
+        if t is None:
+            t = Head(a.where, f"h{a.where[1]:x}", sorted(a.frame))
+            self.make_candidates(t, a)
+            self.heads[a.where] = t
+            self.filter(t, a)
+            pending.append(a.where)
+            return
+        if sorted(a.frame) != sorted(t.frame_vars):
+            raise Refused(f"{a.where}: arrivals with different stack bytes stored")
+        if self.filter(t, a) and a.where not in pending:
+            pending.append(a.where)
 
     def check_termination(self):
         """Every cycle through the heads loads a byte: the steps that load
