@@ -58,6 +58,11 @@ class Entry:
         return facts
 
 
+# The ghost values of the normal path, by name, with their widths; each is 0
+# at the entry (Question says what they hold).
+GHOST = {"k": 32, "m": 32, "mp": 32, "mpp": 32, "b": 8, "bp": 8}
+
+
 class Question(Policy):
     """What loads, stores and returns mean on the normal path (p not null):
     the ghost values k (bytes loaded), b (the latest byte), m (one past the
@@ -190,9 +195,7 @@ class Head:
         self.where = where
         self.vars = Machine.fresh(f"{tag}.")
         self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in frame_keys}
-        self.ghost = {"k": z3.BitVec(f"{tag}.k", 32), "m": z3.BitVec(f"{tag}.m", 32),
-                      "mp": z3.BitVec(f"{tag}.mp", 32), "mpp": z3.BitVec(f"{tag}.mpp", 32),
-                      "b": z3.BitVec(f"{tag}.b", 8), "bp": z3.BitVec(f"{tag}.bp", 8)}
+        self.ghost = {name: z3.BitVec(f"{tag}.{name}", bits) for name, bits in GHOST.items()}
         self.candidates = []
 
 
@@ -257,7 +260,7 @@ class Inductive:
     def entry_path(self):
         e = self.e
         p = Path(e.m.copy(), [e.p != 0], self.start,
-                 {"k": bv(0), "m": bv(0), "mp": bv(0), "mpp": bv(0), "b": bv(0, 8), "bp": bv(0, 8)})
+                 {name: bv(0, bits) for name, bits in GHOST.items()})
         return p
 
     def inputs(self):
