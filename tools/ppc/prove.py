@@ -246,7 +246,7 @@ def _state_slots(m):
 class Inductive:
     """The proof for every length."""
 
-    def __init__(self, program, entry_symbol, frame_stores, log=print):
+    def __init__(self, program, entry_symbol, frame_stores):
         self.program = program
         self.solver = Solver()
         self.e = Entry(program)
@@ -254,7 +254,6 @@ class Inductive:
         self.start = (sym.section, sym.value)
         self.heads = {}
         self.frame_stores = frame_stores
-        self.log = log
         self.edges = {}
 
     def entry_path(self):
