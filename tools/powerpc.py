@@ -74,7 +74,7 @@ def find_routine(program, symbol, source):
     code = {}
     for lo, hi in ranges:
         section = linked.at_address(lo)
-        for offset, insn in decode_words(linked.words(section, lo - section.addr, hi - section.addr)):
+        for offset, insn in decode_words(elf.words(section, lo - section.addr, hi - section.addr)):
             if isinstance(insn, Unknown):
                 raise SystemExit(f"{program}: {symbol}: {insn}")
             code[section.addr + offset] = insn

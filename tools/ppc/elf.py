@@ -74,9 +74,6 @@ class Elf:
     symbols: list = field(default_factory=list)
     relocations: list = field(default_factory=list)
 
-    def words(self, section, lo=0, hi=None):
-        return words(section, lo, hi)
-
     def at_address(self, address):
         """The allocated section of a linked file that holds `address`."""
         for s in self.sections:

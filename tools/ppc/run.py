@@ -132,7 +132,7 @@ class Program:
         self.data_words = {}
         for s in self.sections.values():
             if s.code:
-                for off, insn in decode_words(self.elf.words(s)):
+                for off, insn in decode_words(elfmod.words(s)):
                     # A word the decoder does not know is refused only if it is reached.
                     self.code[s.name, off] = insn if isinstance(insn, Unknown) else \
                         Located(s.name, off, insn)

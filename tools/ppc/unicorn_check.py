@@ -221,7 +221,7 @@ def object_words(paths):
         e = elfmod.load(path)
         for s in e.sections:
             if s.code:
-                words += [w for _, w in e.words(s)]
+                words += [w for _, w in elfmod.words(s)]
     return words
 
 
