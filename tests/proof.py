@@ -167,11 +167,16 @@ def m_compare_register(program, args, line):
             return loc, word, f"the first cmplw between two GPRs compares with r{other}"
 
 
+def _first_backward_branch(program):
+    """The first conditional branch that goes back, or None."""
+    return next((loc for loc in _insns(program)
+                 if loc.insn.name == "bc" and not loc.insn.bo & 0x10 and loc.insn.disp < 0), None)
+
+
 def m_inverted_branch(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "bc" and not i.bo & 0x10 and i.disp < 0:
-            return loc, i.word ^ (0x08 << 21), "the first backward conditional branch inverted"
+    loc = _first_backward_branch(program)
+    if loc:
+        return loc, loc.insn.word ^ (0x08 << 21), "the first backward conditional branch inverted"
 
 
 def m_result_unset(program, args, line):
@@ -226,10 +231,9 @@ def m_format_pointer(program, args, line):
 
 
 def m_loop_without_load(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "bc" and not i.bo & 0x10 and i.disp < 0:
-            return loc, i.word & ~0xFFFC, "the first backward conditional branch made a loop on itself"
+    loc = _first_backward_branch(program)
+    if loc:
+        return loc, loc.insn.word & ~0xFFFC, "the first backward conditional branch made a loop on itself"
 
 
 def m_unknown_instruction(program, args, line):
