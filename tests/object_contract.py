@@ -14,8 +14,8 @@ import re
 import sys
 
 from ppc import elf
-from ppc.decode import Unknown
-from powerpc import decode_section, reads_data, run
+from ppc.decode import Unknown, decode_words
+from powerpc import reads_data, run
 
 PC_RELATIVE = {
     "R_PPC_REL24", "R_PPC_REL14", "R_PPC_REL14_BRTAKEN",
@@ -39,7 +39,7 @@ class Contract:
         self.sections = self.parse_sections(run(readelf, "-S", "-W", path))
         self.symbols = self.parse_symbols(run(readelf, "-s", "-W", path))
         self.relocs = self.parse_relocs(run(readelf, "-r", "-W", path))
-        self.code = {s.name: decode_section(s) for s in elf.load(path).sections if s.code}
+        self.code = {s.name: decode_words(elf.words(s)) for s in elf.load(path).sections if s.code}
         self.broken = []
         self.checked = 0
 

@@ -78,7 +78,7 @@ def run_inductive(args, path, tally, quiet=False):
     try:
         proof.prove()
     except run.Failed as f:
-        where = f" ({prove.describe_model(proof.e, f.model)})" if f.model is not None else ""
+        where = f" ({prove.describe(proof, f.model)})" if f.model is not None else ""
         tally.bad(f"inductive, every length: {f}{where}")
         return False
     tally.ok(f"inductive, every length: {time.time() - t:.1f} s, {proof.solver.queries} queries, "
@@ -115,15 +115,16 @@ def run_null(args, path, tally):
     entry, _, callee = names(args)
     arguments = [("the format", FORMAT), ("the qualifier", QUALIFIER),
                  ("the condition", CONDITION), ("the file", args.file.encode())]
+    line = check_line(args.source)
     solver = run.Solver()
     t = time.time()
     try:
-        prove.null_path(run.Program(path), entry, callee, arguments, check_line(args.source), solver)
+        prove.null_path(run.Program(path), entry, callee, arguments, line, solver)
     except run.Failed as f:
         tally.bad(f"null path: {f}")
         return False
     tally.ok(f"null path: one call of {callee} with the five arguments (line "
-             f"{check_line(args.source)}), CR bit 6 clear, r1 aligned, p never read, a null "
+             f"{line}), CR bit 6 clear, r1 aligned, p never read, a null "
              f"result: {time.time() - t:.1f} s, {solver.queries} queries")
     return True
 
@@ -166,11 +167,16 @@ def m_compare_register(program, args, line):
             return loc, word, f"the first cmplw between two GPRs compares with r{other}"
 
 
+def _first_backward_branch(program):
+    """The first conditional branch that goes back, or None."""
+    return next((loc for loc in _insns(program)
+                 if loc.insn.name == "bc" and not loc.insn.bo & 0x10 and loc.insn.disp < 0), None)
+
+
 def m_inverted_branch(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "bc" and not i.bo & 0x10 and i.disp < 0:
-            return loc, i.word ^ (0x08 << 21), "the first backward conditional branch inverted"
+    loc = _first_backward_branch(program)
+    if loc:
+        return loc, loc.insn.word ^ (0x08 << 21), "the first backward conditional branch inverted"
 
 
 def m_result_unset(program, args, line):
@@ -225,10 +231,9 @@ def m_format_pointer(program, args, line):
 
 
 def m_loop_without_load(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "bc" and not i.bo & 0x10 and i.disp < 0:
-            return loc, i.word & ~0xFFFC, "the first backward conditional branch made a loop on itself"
+    loc = _first_backward_branch(program)
+    if loc:
+        return loc, loc.insn.word & ~0xFFFC, "the first backward conditional branch made a loop on itself"
 
 
 def m_unknown_instruction(program, args, line):

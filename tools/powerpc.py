@@ -18,24 +18,12 @@ import subprocess
 import tempfile
 
 from ppc import elf
-from ppc.decode import Unknown, decode
+from ppc.decode import Unknown, decode_words
 
 
 def run(*cmd):
     """The standard output of a command that must succeed."""
     return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
-
-
-def decode_section(section):
-    """[(offset, Insn)] of a code section; a word the decoder does not know
-    stands as its Unknown."""
-    out = []
-    for offset, word in elf.words(section):
-        try:
-            out.append((offset, decode(word)))
-        except Unknown as e:
-            out.append((offset, e))
-    return out
 
 
 def reads_data(insn):
@@ -86,11 +74,10 @@ def find_routine(program, symbol, source):
     code = {}
     for lo, hi in ranges:
         section = linked.at_address(lo)
-        for offset, word in linked.words(section, lo - section.addr, hi - section.addr):
-            try:
-                code[section.addr + offset] = decode(word)
-            except Unknown as e:
-                raise SystemExit(f"{program}: {symbol}: {e}")
+        for offset, insn in decode_words(elf.words(section, lo - section.addr, hi - section.addr)):
+            if isinstance(insn, Unknown):
+                raise SystemExit(f"{program}: {symbol}: {insn}")
+            code[section.addr + offset] = insn
     return Routine(symbol, sorted(ranges), code)
 
 

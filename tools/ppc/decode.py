@@ -182,6 +182,16 @@ def _refuse(word, why):
     raise Unknown(f"{word:08x}: {why}")
 
 
+def _refuse_invalid_update(word, name, acc, ra, rt):
+    if acc.update and (ra == 0 or (acc.kind == "load" and ra == rt)):
+        _refuse(word, f"{name} with rA {ra} and rT {rt}: an invalid form")
+
+
+def _refuse_wide_compare(word):
+    if word & 0x00600000:
+        _refuse(word, "a compare with reserved bit 9 or L set (64-bit compares are not 32-bit code)")
+
+
 def decode(word):
     word &= 0xFFFFFFFF
     op = word >> 26
@@ -193,12 +203,10 @@ def decode(word):
         return Insn(word, name, "D", rt=rt, ra=ra, imm=_sext(low16, 16) if signed else low16)
     if op in _D_MEM:
         name, acc = _D_MEM[op]
-        if acc.update and (ra == 0 or (acc.kind == "load" and ra == rt)):
-            _refuse(word, f"{name} with rA {ra} and rT {rt}: an invalid form")
+        _refuse_invalid_update(word, name, acc, ra, rt)
         return Insn(word, name, "D", rt=rt, ra=ra, imm=_sext(low16, 16), access=acc)
     if op in (10, 11):
-        if word & 0x00600000:
-            _refuse(word, "a compare with reserved bit 9 or L set (64-bit compares are not 32-bit code)")
+        _refuse_wide_compare(word)
         return Insn(word, "cmpli" if op == 10 else "cmpi", "D", rt=rt, ra=ra,
                     imm=low16 if op == 10 else _sext(low16, 16), crf=rt >> 2)
     if op == 18:
@@ -240,16 +248,14 @@ def _decode31(word, rt, ra, rb, rc):
         name, acc = _X31_MEM[xo10]
         if rc:
             _refuse(word, f"{name} with bit 31 set")
-        if acc.update and (ra == 0 or (acc.kind == "load" and ra == rt)):
-            _refuse(word, f"{name} with rA {ra} and rT {rt}: an invalid form")
+        _refuse_invalid_update(word, name, acc, ra, rt)
         return Insn(word, name, "X", rt=rt, ra=ra, rb=rb, access=acc)
     if xo10 in _X31:
         name, rc_ok, shape = _X31[xo10]
         if rc and not rc_ok:
             _refuse(word, f"{name} with bit 31 set")
         if shape == "cmp":
-            if word & 0x00600000:
-                _refuse(word, "a compare with reserved bit 9 or L set (64-bit compares are not 32-bit code)")
+            _refuse_wide_compare(word)
             return Insn(word, name, "X", rt=rt, ra=ra, rb=rb, crf=rt >> 2)
         if shape == "rs_ra" and rb:
             _refuse(word, f"{name} with rB set")
@@ -323,8 +329,17 @@ def _operands(i):
     return f"{r(i.rt)},{r(i.ra)},{r(i.rb)}"
 
 
-def is_nop(insn):
-    return insn.name == "ori" and insn.rt == insn.ra == 0 and insn.imm == 0
+def decode_words(words):
+    """[(offset, Insn)] of (offset, word) pairs; a word that the decoder
+    does not know stands as its Unknown, for the caller to refuse if it
+    matters there."""
+    out = []
+    for offset, word in words:
+        try:
+            out.append((offset, decode(word)))
+        except Unknown as e:
+            out.append((offset, e))
+    return out
 
 
 # Encoders for the forms that the tests plant into objects.

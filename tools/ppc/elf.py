@@ -74,18 +74,6 @@ class Elf:
     symbols: list = field(default_factory=list)
     relocations: list = field(default_factory=list)
 
-    def section(self, name):
-        for s in self.sections:
-            if s.name == name:
-                return s
-        raise ElfError(f"{self.path}: no section {name}")
-
-    def relocations_of(self, name):
-        return [r for r in self.relocations if r.section == name]
-
-    def words(self, section, lo=0, hi=None):
-        return words(section, lo, hi)
-
     def at_address(self, address):
         """The allocated section of a linked file that holds `address`."""
         for s in self.sections:

@@ -21,11 +21,10 @@ Each raises run.Failed with what does not hold, or run.Refused for code
 the proof does not know; the figures are kept in `stats`.
 """
 import re
-import time
 
 import z3
 
-from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore
+from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset
 from ppc.semantics import Machine, bv
 
 PRESERVED = [1, 2] + list(range(13, 32))
@@ -57,6 +56,11 @@ class Entry:
         facts = [(f"r{r} kept", m.gpr[r] == self.m.gpr[r]) for r in PRESERVED]
         facts += [(f"CR bit {b} kept", m.cr[b] == self.m.cr[b]) for b in PRESERVED_CR]
         return facts
+
+
+# The ghost values of the normal path, by name, with their widths; each is 0
+# at the entry (Question says what they hold).
+GHOST = {"k": 32, "m": 32, "mp": 32, "mpp": 32, "b": 8, "bp": 8}
 
 
 class Question(Policy):
@@ -189,12 +193,9 @@ class Head:
 
     def __init__(self, where, tag, frame_keys):
         self.where = where
-        self.tag = tag
         self.vars = Machine.fresh(f"{tag}.")
         self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in frame_keys}
-        self.ghost = {"k": z3.BitVec(f"{tag}.k", 32), "m": z3.BitVec(f"{tag}.m", 32),
-                      "mp": z3.BitVec(f"{tag}.mp", 32), "mpp": z3.BitVec(f"{tag}.mpp", 32),
-                      "b": z3.BitVec(f"{tag}.b", 8), "bp": z3.BitVec(f"{tag}.bp", 8)}
+        self.ghost = {name: z3.BitVec(f"{tag}.{name}", bits) for name, bits in GHOST.items()}
         self.candidates = []
 
 
@@ -245,7 +246,7 @@ def _state_slots(m):
 class Inductive:
     """The proof for every length."""
 
-    def __init__(self, program, entry_symbol, frame_stores, log=print):
+    def __init__(self, program, entry_symbol, frame_stores):
         self.program = program
         self.solver = Solver()
         self.e = Entry(program)
@@ -253,13 +254,12 @@ class Inductive:
         self.start = (sym.section, sym.value)
         self.heads = {}
         self.frame_stores = frame_stores
-        self.log = log
         self.edges = {}
 
     def entry_path(self):
         e = self.e
         p = Path(e.m.copy(), [e.p != 0], self.start,
-                 {"k": bv(0), "m": bv(0), "mp": bv(0), "mpp": bv(0), "b": bv(0, 8), "bp": bv(0, 8)})
+                 {name: bv(0, bits) for name, bits in GHOST.items()})
         return p
 
     def inputs(self):
@@ -379,29 +379,16 @@ class Inductive:
         return q.arrivals
 
     def prove(self):
-        t0 = time.time()
         if not self.solver.sat(self.entry_path().cond + self.e.assumptions):
             raise Failed("the assumptions at the entry cannot all hold")
-        where_heads = sorted(self.program.loop_heads(self.start))
         # The entry's own step: its loads and returns are checked now, once.
-        for w in where_heads:
+        for w in sorted(self.program.loop_heads(self.start)):
             self.heads[w] = None
-        arrivals = self.run_from(self.entry_path())
-        for w in where_heads:
-            firsts = [a for a in arrivals if a.where == w]
-            if not firsts:
-                continue
-            keys = sorted(firsts[0].frame)
-            if any(sorted(a.frame) != keys for a in firsts):
-                raise Refused(f"{w}: arrivals with different stack bytes stored")
-            h = Head(w, f"h{w[1]:x}", keys)
-            self.make_candidates(h, firsts[0])
-            for a in firsts:
-                self.filter(h, a)
-            self.heads[w] = h
-        # A head reached only from another head takes its candidates from
-        # the first arrival there.
-        pending = [w for w, h in self.heads.items() if h is not None]
+        pending = []
+        # Head by head, each head's arrivals in the order that they came.
+        arrivals = sorted(self.run_from(self.entry_path()), key=lambda a: a.where)
+        for a in arrivals:
+            self.arrive(a, pending)
         while pending:
             w = pending.pop(0)
             h = self.heads[w]
@@ -411,21 +398,26 @@ class Inductive:
             arrivals = self.run_from(start)
             self.edges[w] = [(a.where, a.loads) for a in arrivals]
             for a in arrivals:
-                t = self.heads[a.where]
-                if t is None:
-                    t = Head(a.where, f"h{a.where[1]:x}", sorted(a.frame))
-                    self.make_candidates(t, a)
-                    self.heads[a.where] = t
-                    self.filter(t, a)
-                    pending.append(a.where)
-                    continue
-                if sorted(a.frame) != sorted(t.frame_vars):
-                    raise Refused(f"{a.where}: arrivals with different stack bytes stored")
-                if self.filter(t, a) and a.where not in pending:
-                    pending.append(a.where)
+                self.arrive(a, pending)
         self.check_termination()
-        self.seconds = time.time() - t0
         return self
+
+    def arrive(self, a, pending):
+        """An arrival at a head: a head first reached takes its candidates
+        from this arrival; each arrival drops those that it does not keep,
+        and a head whose candidates change is run again from them."""
+        t = self.heads[a.where]
+        if t is None:
+            t = Head(a.where, f"h{a.where[1]:x}", sorted(a.frame))
+            self.make_candidates(t, a)
+            self.heads[a.where] = t
+            self.filter(t, a)
+            pending.append(a.where)
+            return
+        if sorted(a.frame) != sorted(t.frame_vars):
+            raise Refused(f"{a.where}: arrivals with different stack bytes stored")
+        if self.filter(t, a) and a.where not in pending:
+            pending.append(a.where)
 
     def check_termination(self):
         """Every cycle through the heads loads a byte: the steps that load
@@ -520,7 +512,8 @@ def bounded(program, entry_symbol, frame_stores, length, solver):
 
 
 def describe(q, model):
-    """A counterexample: the string and ch."""
+    """A counterexample of a question or of the inductive proof (each
+    keeps its Entry as `e`): the string and ch, or p and ch."""
     e = q.e
     ch = model.eval(e.ch, model_completion=True).as_long()
     if isinstance(q, Bounded):
@@ -543,30 +536,21 @@ class NullPath(Question):
         self.returns = 0
         self.fresh = 0
 
+    def in_data(self, name, d):
+        return not self.program.sections[name].code and d < self.program.sections[name].size
+
     def string_load(self, path, loc, address, size):
-        model = self.solver.model(self.facts(path))
-        if model is not None:
-            for name, base in self.program.base.items():
-                if self.program.sections[name].code:
-                    continue
-                d = model.eval(address - base, model_completion=True).as_long()
-                if d < self.program.sections[name].size and \
-                        self.solver.valid(self.facts(path), address - base == d):
-                    return self.program.read(name, d, size)
-        raise Failed(f"{loc}: reads memory that is neither its own frame nor its own data (p is null)")
+        where = section_offset(self.program, self.solver, self.facts(path), address, self.in_data)
+        if where is None or not self.in_data(*where):
+            raise Failed(f"{loc}: reads memory that is neither its own frame nor its own data (p is null)")
+        return self.program.read(*where, size)
 
     def pointer_string(self, path, loc, term, what):
-        for name, base in self.program.base.items():
-            d = z3.simplify(term - base)
-            if z3.is_bv_value(d):
-                return self.program.string(name, d.as_long())
-        model = self.solver.model(self.facts(path))
-        for name, base in self.program.base.items():
-            d = model.eval(term - base, model_completion=True).as_long()
-            if d < self.program.sections[name].size and \
-                    self.solver.valid(self.facts(path), term - base == d):
-                return self.program.string(name, d)
-        raise Failed(f"{loc}: {what} is not a pointer into the object's data")
+        where = section_offset(self.program, self.solver, self.facts(path), term,
+                               lambda name, d: d < self.program.sections[name].size)
+        if where is None:
+            raise Failed(f"{loc}: {what} is not a pointer into the object's data")
+        return self.program.string(*where)
 
     def call(self, path, loc, name):
         if name != self.callee:
@@ -626,9 +610,3 @@ def one_body(program, names):
             raise Failed(f"{s.name} is not the body of {first.name}: "
                          f"{s.section}+{s.value:#x} size {s.size}")
     return first
-
-
-def describe_model(entry, model):
-    p = model.eval(entry.p, model_completion=True).as_long()
-    ch = model.eval(entry.ch, model_completion=True).as_long()
-    return f"p={p:#x}, ch={ch:#x}"

@@ -20,7 +20,7 @@ import itertools
 import z3
 
 from ppc import elf as elfmod
-from ppc.decode import Unknown, decode
+from ppc.decode import Unknown, decode_words
 from ppc.semantics import Machine, Unsupported, bv, step
 
 
@@ -132,11 +132,10 @@ class Program:
         self.data_words = {}
         for s in self.sections.values():
             if s.code:
-                for off, word in self.elf.words(s):
-                    try:
-                        self.code[s.name, off] = Located(s.name, off, decode(word))
-                    except Unknown as e:
-                        self.code[s.name, off] = e  # refused only if it is reached
+                for off, insn in decode_words(elfmod.words(s)):
+                    # A word the decoder does not know is refused only if it is reached.
+                    self.code[s.name, off] = insn if isinstance(insn, Unknown) else \
+                        Located(s.name, off, insn)
         for r in self.elf.relocations:
             if r.section not in self.sections:
                 continue
@@ -220,31 +219,32 @@ class Program:
             raise Refused(f"{self.path}: {len(syms)} definitions of the function {name}")
         return syms[0]
 
+    def direct_target(self, loc):
+        """Where a b or bc goes when taken: a code location, or None for
+        one out of the object (a relocated call)."""
+        if loc.target:
+            return loc.target[1:] if loc.target[0] == "code" else None
+        if loc.insn.aa:
+            raise Refused(f"{loc}: an absolute branch")
+        return loc.section, loc.offset + loc.insn.disp
+
     def successors(self, loc):
         """Where control can go from an instruction, statically: code
         locations only (returns and indirect branches have none)."""
         i = loc.insn
+        fall = (loc.section, loc.offset + 4)
+        if not i.is_branch:
+            return [fall]
         out = []
-        if i.name in ("bclr", "bcctr"):
-            if not (i.bo & 0x14 == 0x14):
-                out.append((loc.section, loc.offset + 4))
-            if i.lk:
-                out.append((loc.section, loc.offset + 4))
-            return out
         if i.name in ("b", "bc"):
-            if loc.target:
-                if loc.target[0] == "code":
-                    out.append(loc.target[1:])
-            elif i.aa:
-                raise Refused(f"{loc}: an absolute branch")
-            else:
-                out.append((loc.section, loc.offset + i.disp))
-            if i.name == "bc" and not (i.bo & 0x14 == 0x14):
-                out.append((loc.section, loc.offset + 4))
-            if i.lk:
-                out.append((loc.section, loc.offset + 4))
-            return out
-        return [(loc.section, loc.offset + 4)]
+            to = self.direct_target(loc)
+            if to is not None:
+                out.append(to)
+        if i.name != "b" and i.bo & 0x14 != 0x14:  # a conditional branch falls through
+            out.append(fall)
+        if i.lk:
+            out.append(fall)
+        return out
 
     def loop_heads(self, start):
         """The targets of back edges of a depth-first walk from `start`:
@@ -269,8 +269,6 @@ class Program:
 
 
 class Path:
-    _ids = itertools.count()
-
     def __init__(self, machine, cond, where, ghost=None, frame=None):
         self.m = machine
         self.cond = list(cond)
@@ -280,12 +278,10 @@ class Path:
         self.calls = []
         self.loads = 0
         self.steps = 0
-        self.trail = []  # the instructions run, for reports
-        self.id = next(self._ids)
 
     def fork(self, extra):
         p = Path(self.m.copy(), self.cond + [extra], self.where, self.ghost, self.frame)
-        p.calls, p.loads, p.steps, p.trail = list(self.calls), self.loads, self.steps, list(self.trail)
+        p.calls, p.loads, p.steps = list(self.calls), self.loads, self.steps
         return p
 
     def condition(self):
@@ -318,7 +314,6 @@ def merge(a, b):
              {k: _merge_term(ca, v, b.ghost[k]) for k, v in a.ghost.items()},
              {k: _merge_term(ca, v, b.frame[k]) for k, v in a.frame.items()})
     p.calls, p.loads, p.steps = a.calls, a.loads, max(a.steps, b.steps)
-    p.trail = a.trail
     return p
 
 
@@ -369,23 +364,30 @@ class _Memory:
         self.policy.store(self.path, self.loc, z3.simplify(address), size, value)
 
 
-def code_location(program, solver, path, target):
-    """The (section, offset) of code that a target term names, or None."""
+def section_offset(program, solver, facts, term, fits):
+    """The (section, offset) that `term` names under `facts`, or None: the
+    offset from a section's base that is constant as the term stands (for
+    the caller to judge), else the one that a model gives, that fits(section,
+    offset) takes, and that every model keeps."""
     for name, base in program.base.items():
-        d = z3.simplify(target - base)
-        if z3.is_bv_value(d) and (name, d.as_long()) in program.code:
+        d = z3.simplify(term - base)
+        if z3.is_bv_value(d):
             return name, d.as_long()
-    model = solver.model(path.cond + program.assumptions)
+    model = solver.model(facts)
     if model is None:
         return None
     for name, base in program.base.items():
-        if not program.sections[name].code:
-            continue
-        d = model.eval(target - base, model_completion=True).as_long()
-        if (name, d) in program.code and solver.valid(path.cond + program.assumptions,
-                                                      target - base == d):
+        d = model.eval(term - base, model_completion=True).as_long()
+        if fits(name, d) and solver.valid(facts, term - base == d):
             return name, d
     return None
+
+
+def code_location(program, solver, path, target):
+    """The (section, offset) of code that a target term names, or None."""
+    where = section_offset(program, solver, path.cond + program.assumptions, target,
+                           lambda name, d: (name, d) in program.code)
+    return where if where in program.code else None
 
 
 def explore(program, solver, policy, paths):
@@ -424,7 +426,6 @@ def explore(program, solver, policy, paths):
 def _step(program, solver, policy, p):
     loc = program.at(*p.where)
     p.steps += 1
-    p.trail.append(loc)
     if p.steps > policy.max_steps:
         raise Refused(f"a path runs past {policy.max_steps} instructions without ending")
     cia = program.base[loc.section] + loc.offset
@@ -465,12 +466,7 @@ def _step(program, solver, policy, p):
                 q.where = fall
                 outs.append(q)
                 continue
-            if loc.target:
-                q.where = loc.target[1:]
-            elif i.aa:
-                raise Refused(f"{loc}: an absolute branch")
-            else:
-                q.where = (loc.section, loc.offset + i.disp)
+            q.where = program.direct_target(loc)
             outs.append(q)
             continue
         target = z3.simplify(flow.target)

@@ -344,35 +344,25 @@ def _bc_condition(m, i):
     return z3.And(*conds) if conds else z3.BoolVal(True)
 
 
-def s_b(m, i, imm16, mem, cia):
-    target = bv(i.disp) if i.aa else cia + i.disp
-    if i.lk:
-        m.lr = cia + 4
-    return Flow(z3.BoolVal(True), target)
+def _relative(m, i, cia):
+    return bv(i.disp) if i.aa else cia + i.disp
 
 
-def s_bc(m, i, imm16, mem, cia):
-    taken = _bc_condition(m, i)
-    target = bv(i.disp) if i.aa else cia + i.disp
-    if i.lk:
-        m.lr = cia + 4
-    return Flow(taken, target)
+def _branch(condition, target):
+    """A branch: taken on `condition` (which may count CTR down first), to
+    `target`, both read before LR takes the return address."""
+    def f(m, i, imm16, mem, cia):
+        taken, to = condition(m, i), target(m, i, cia)
+        if i.lk:
+            m.lr = cia + 4
+        return Flow(taken, to)
+    return f
 
 
-def s_bclr(m, i, imm16, mem, cia):
-    taken = _bc_condition(m, i)
-    target = m.lr & bv(~3)
-    if i.lk:
-        m.lr = cia + 4
-    return Flow(taken, target)
-
-
-def s_bcctr(m, i, imm16, mem, cia):
-    taken = _bc_condition(m, i)
-    target = m.ctr & bv(~3)
-    if i.lk:
-        m.lr = cia + 4
-    return Flow(taken, target)
+s_b = _branch(lambda m, i: z3.BoolVal(True), _relative)
+s_bc = _branch(_bc_condition, _relative)
+s_bclr = _branch(_bc_condition, lambda m, i, cia: m.lr & bv(~3))
+s_bcctr = _branch(_bc_condition, lambda m, i, cia: m.ctr & bv(~3))
 
 
 # -- condition register and special registers

@@ -23,7 +23,7 @@ from unicorn import ppc_const as P
 
 from ppc import elf as elfmod
 from ppc import semantics as S
-from ppc.decode import Unknown, decode, operation_words
+from ppc.decode import Unknown, decode, decode_words, operation_words
 
 # The code sits in the middle of 64 MiB of mapped memory, so that any
 # relative branch lands in it; indirect branches are given targets there.
@@ -48,9 +48,7 @@ def _value(rng):
 
 # Bits of a word that random encodings vary, by the form of its operation.
 def _operand_mask(insn):
-    if insn.name in ("b",):
-        return 0x03FFFFFC
-    if insn.name == "bc":
+    if insn.name in ("b", "bc"):
         return 0x03FFFFFC
     if insn.name in ("bclr", "bcctr"):
         return 0x03FF0000
@@ -134,7 +132,7 @@ class Executor:
 
 
 def semantics_run(insn, state, memory):
-    c = lambda v: S.bv(v)
+    c = S.bv
     m = S.Machine([c(v) for v in state["gpr"]],
                   [z3.BoolVal(bool(state["cr"] >> (31 - i) & 1)) for i in range(32)],
                   z3.BoolVal(bool(state["xer"] >> 31 & 1)), z3.BoolVal(bool(state["xer"] >> 30 & 1)),
@@ -223,7 +221,7 @@ def object_words(paths):
         e = elfmod.load(path)
         for s in e.sections:
             if s.code:
-                words += [w for _, w in e.words(s)]
+                words += [w for _, w in elfmod.words(s)]
     return words
 
 
@@ -237,22 +235,18 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
     ex = Executor()
     from_objects = sorted(set(object_words(objects)))
     seeds = sorted(set(operation_words()))
-    cases = []  # (word, where it comes from)
+    cases = []  # (Insn, where its word comes from)
     refused = 0
     for w in from_objects:
         try:
-            decode(w)
-            cases.append((w, "object"))
+            cases.append((decode(w), "object"))
         except Unknown:
             refused += 1
             print(f"FAIL {w:08x} in an object: the decoder does not know it")
     forms = {}
-    for w in from_objects + seeds:
-        try:
-            i = decode(w)
-        except Unknown:
-            continue
-        forms.setdefault((i.name, i.rc, i.oe, i.lk, i.spr), i)
+    for i in [i for i, _ in cases] + [i for _, i in decode_words(enumerate(seeds))]:
+        if not isinstance(i, Unknown):
+            forms.setdefault((i.name, i.rc, i.oe, i.lk, i.spr), i)
     for i in forms.values():
         mask = _operand_mask(i)
         made = 0
@@ -263,10 +257,9 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
             if i.name in ("b", "bc"):
                 w &= ~2  # relative branches: an absolute one would leave the code page
             try:
-                decode(w)
+                cases.append((decode(w), "random"))
             except Unknown:
                 continue
-            cases.append((w, "random"))
             made += 1
     # Each form's word with one of its operation or reserved bits flipped:
     # a word that the decoder takes must behave as qemu runs it (an
@@ -288,12 +281,12 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
                 continue
             if j.aa:
                 continue  # an absolute branch would leave the mapped code
-            cases.append((w, "flipped"))
+            cases.append((j, "flipped"))
     runs = mismatched = 0
     mismatched_ops = {}
     shown = 0
-    for w, origin in cases:
-        insn = decode(w)
+    for insn, origin in cases:
+        w = insn.word
         for _ in range(states if origin == "object" else max(2, states // 4)):
             state, memory = random_state(rng, insn)
             got = semantics_run(insn, state, memory)
