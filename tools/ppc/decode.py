@@ -76,7 +76,7 @@ class Insn:
         if self.access:
             out = {self.rt} if self.access.kind == "load" else set()
             return out | ({self.ra} if self.access.update else set())
-        if self.form in ("D", "X", "XO", "M") and self.name in _WRITES_RT:
+        if self.name in _WRITES_RT:
             return {self.rt}
         if self.name in _WRITES_RA:
             return {self.ra}
