@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+#
 # make           installs what is missing, then builds the objects
 # make check     builds and runs every test: on the target, for both
 #                compilers, and on the host under the sanitizers and the fuzzer

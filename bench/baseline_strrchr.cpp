@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Copyright (c) 2026 The zelk authors
+
 // The yardstick for the benchmarks: the plain single-pass loop, built with
 // the same flags as the routine. It takes no null string.
 extern "C" char *baseline_strrchr(const char *p, int ch);

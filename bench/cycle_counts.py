@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
 """Counts the cycles that strrchr takes on the timing models of 32-bit
 PowerPC cores, in psim, against the plain loop.
 

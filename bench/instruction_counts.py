@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
 """Counts the PowerPC instructions that strrchr executes, under qemu-ppc.
 
     instruction_counts.py --driver D --qemu Q --prefix P --title T [--enforce]

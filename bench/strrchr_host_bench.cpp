@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Copyright (c) 2026 The zelk authors
+
 // Throughput of the host build against the plain loop, on strings with no
 // match (the whole string is scanned) and with every byte a match.
 #include "exported.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Copyright (c) 2026 The zelk authors
+
 // The program that the benchmarks run on the target: psim times it
 // (cycle_counts.py) and qemu-ppc traces it (instruction_counts.py). It is
 // freestanding, with its own _start, so that nothing runs but the case

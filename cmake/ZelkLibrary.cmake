@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+#
 # The forms in which the kernel support library's sources are built.
 #
 #   libkern_add_object(NAME SOURCE)  the kernel's own form: not

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+#
 # Programs that test or measure the delivered objects.
 include_guard(GLOBAL)
 

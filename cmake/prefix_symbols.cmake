@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+#
 # Puts PREFIX on every external symbol that the object INPUT defines or
 # references, and writes the result to OUTPUT.
 #

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+#
 # The same target as toolchain-powerpc-linux-gnu.cmake, compiled by clang,
 # which links through the GCC cross toolchain's binutils, libraries and
 # start files.

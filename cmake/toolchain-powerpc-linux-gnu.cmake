@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+#
 # 32-bit big-endian PowerPC Linux, hard-float ABI, with Debian's GCC cross
 # toolchain. Programs built here run under qemu-ppc, so CTest runs the
 # target's tests through the emulator.

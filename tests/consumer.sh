@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
 # Installs the build into a DESTDIR tree, moves the installed prefix
 # elsewhere, and builds and runs one of examples/ against the moved copy
 # alone, on the target: the source and build folders are hidden from the

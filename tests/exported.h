@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
+/* Copyright (c) 2026 The zelk authors */
+
 // The routine under test, named as the object that the program links
 // exports it: EXPORTED(strrchr), EXPORTED(rindex), and EXPORTED(kern_assert)
 // for the program's own kern_assert.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
 # Installs the build into a DESTDIR and a prefix that both hold blanks, and
 # checks what lands there: the files that callers are promised, the objects
 # as built, and no trace of the folders that the tree was built in.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
 """Checks, on the target, how the delivered strrchr reads its string.
 
     load_order.py --driver D --qemu Q --prefix P

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
 """Checks the binary contract of a strrchr object.
 
     object_contract.py --readelf R --form library --prefix P OBJECT

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
 # Asks the installed CMake package for each version, from a 32-bit and a
 # 64-bit project, and checks whom it accepts: any 1.x request up to its own
 # version, and only 32-bit projects, the object being for 32-bit PowerPC.

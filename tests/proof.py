@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
 """Proves a strrchr object correct on its own instructions, for every
 string and every ch (tools/ppc/prove.py says what is proved and how).
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
 # Builds the library form's object once more, from a copy of the sources in
 # another folder into a build folder of another name, and checks that the
 # two objects are the same to the byte and that neither names any of the

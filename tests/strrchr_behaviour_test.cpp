@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Copyright (c) 2026 The zelk authors
+
 // What strrchr and rindex return, run against the delivered object: on the
 // target under the emulator, and natively under the sanitizers.
 #include "exported.h"

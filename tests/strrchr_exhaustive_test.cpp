@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Copyright (c) 2026 The zelk authors
+
 // strrchr against the plain model on every short string and every search
 // value, and on random strings of edge bytes at every alignment; run
 // against the delivered object on the target.

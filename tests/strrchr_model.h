@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
+/* Copyright (c) 2026 The zelk authors */
+
 // The answer the routine must give, written the plain way: an index-based
 // loop over the bytes, sharing nothing with the routine's own code.
 #ifndef ZELK_TESTS_STRRCHR_MODEL_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Copyright (c) 2026 The zelk authors
+
 // One call of the delivered strrchr, for the load-order test
 // (load_order.py), which traces it under qemu-ppc:
 //

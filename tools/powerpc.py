@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
 """What the project's checks and measurements know of 32-bit PowerPC code
 beyond the proofs, and how they run it.
 

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
+/* Copyright (c) 2026 The zelk authors */
+
 /* Prints the file name and the extension of each path it is given, and
  * what a null string makes the library report.
  *

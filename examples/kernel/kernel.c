@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
+/* Copyright (c) 2026 The zelk authors */
+
 /* A kernel's own use of its support library, freestanding: it finds the
  * file name and the extension of two paths with strrchr and rindex, calls
  * strrchr with a null string to see the library's report, prints it all on

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Copyright (c) 2026 The zelk authors
+
 // libFuzzer target: strrchr against the plain model. The input's first
 // byte picks the search value's high bits and its second the search byte;
 // the rest, up to its first zero byte, is the string. The string is copied

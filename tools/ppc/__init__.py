@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
 """Reading and reasoning about 32-bit big-endian PowerPC code, in layers,
 each importing only those below it:
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
 """Layer 2: the one decoder of 32-bit PowerPC instruction words in the tree.
 
 decode(word) gives an Insn: the operation's name (the base mnemonic, with

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
 """Layer 1: an ELF32 big-endian PowerPC file, relocatable or linked: its
 sections (with their bytes), symbols and RELA relocations. Nothing here
 knows what the bytes mean."""

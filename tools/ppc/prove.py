@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
 """Layer 5: the questions asked of a strrchr object, on its own
 instructions, for every string and every ch.
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
 """Layer 4: running an object's code symbolically.
 
 Program is an object as the linker would see it: each allocated section at

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
 """Layer 3: what each decoded operation does to the machine, as z3 terms.
 
 A Machine holds the user-level registers: 32 GPRs and LR, CTR (32-bit

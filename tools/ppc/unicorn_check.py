@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
 """Beside layer 4: the semantics (layer 3) against an independent
 executor, qemu's PowerPC translator, as Debian's python3-unicorn wraps it.
 

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
+/* Copyright (c) 2026 The zelk authors */
+
 // The kernel support library: what the kernel sees of it.
 //
 // These are the names the kernel uses. The library form of the kernel

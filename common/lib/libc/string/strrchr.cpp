@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Copyright (c) 2026 The zelk authors
+//
 // strrchr, rindex: find the last occurrence of a byte in a string.
-//
-// char *strrchr(const char *p, int ch);
-// char *rindex(const char *p, int ch);
-//
+// char *strrchr(const char *p, int ch), *rindex(const char *p, int ch);
 // Returns the address of the last byte of the string p that equals ch
 // reduced to its low 8 bits (taken unsigned), or null when no byte does.
 // The terminating NUL is part of the string, so a search for 0 (or 0x100,
