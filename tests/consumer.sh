@@ -6,13 +6,36 @@
 # alone, on the target: the source and build folders are hidden from the
 # build and the run, and the original install is gone.
 #
-#   consumer.sh EXAMPLE SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE EMULATOR...
+#   consumer.sh [--cc=PATH] [--cc-target=TRIPLE] [--cflags=FLAGS]
+#               [--ldflags=FLAGS] [--system=NAME] [--processor=NAME]
+#               EXAMPLE HOW SOURCE_DIR BUILD_DIR EMULATOR...
 #
-# EXAMPLE is consumer (the library form, through its CMake package) or
-# kernel (the kernel's own form, linked as a kernel links it). Both print
-# the same lines.
+# EXAMPLE is consumer (the library form) or kernel (the kernel's own form,
+# linked as a kernel links it); both print the same lines. HOW is the
+# consumer's build: cmake (the CMake package), make (pkg-config and plain
+# make) or meson (Meson, which finds the package with pkg-config). The
+# options give the C compiler that the tree was configured with (clang's
+# target, the flags for every compile and link, the system and processor
+# names), which the test hands to each build in that build's own terms: a
+# toolchain file, make's variables, a cross file.
 set -euo pipefail
-example=$1 source_dir=$2 build_dir=$3 toolchain=$4
+cc="" cc_target="" cflags="" ldflags="" system=Linux processor=""
+while [[ $# -gt 0 && $1 == --* ]]; do
+	case $1 in
+	--cc=*) cc=${1#*=} ;;
+	--cc-target=*) cc_target=${1#*=} ;;
+	--cflags=*) cflags=${1#*=} ;;
+	--ldflags=*) ldflags=${1#*=} ;;
+	--system=*) system=${1#*=} ;;
+	--processor=*) processor=${1#*=} ;;
+	*)
+		echo "unknown option $1"
+		exit 1
+		;;
+	esac
+	shift
+done
+example=$1 how=$2 source_dir=$3 build_dir=$4
 shift 4
 emulator=("$@")
 
@@ -26,23 +49,84 @@ for dir in "$source_dir" "$build_dir"; do
 		exit 1
 	fi
 done
+if [[ -z $cc || -z $processor || ${#emulator[@]} -eq 0 ]]; then
+	echo "no compiler, processor or emulator given"
+	exit 1
+fi
 
-# What the consumer's build may use: the moved tree, a copy of the example
-# and the toolchain files.
+# What the consumer's build may use: the moved tree and a copy of the
+# example.
 DESTDIR="$work/stage dir" cmake --install "$build_dir" --prefix "/opt/z elk" >/dev/null
 mv "$work/stage dir/opt/z elk" "$work/moved tree"
 rm -rf "$work/stage dir"
 mkdir "$work/sources"
 cp -R "$source_dir/examples/$example" "$work/sources/"
-mkdir "$work/sources/toolchains"
-cp "$(dirname "$toolchain")"/toolchain-*.cmake "$work/sources/toolchains/" # one may include another
-toolchain=$work/sources/toolchains/$(basename "$toolchain")
 moved=$work/moved\ tree
 case $example in
-consumer) settings=(-Dzelk_DIR="$moved/lib/cmake/zelk") program=app ;;
-kernel) settings=(-DLIBKERN_PREFIX="$moved") program=kernel ;;
+consumer) program=app ;;
+kernel) program=kernel ;;
 *)
 	echo "no example $example"
+	exit 1
+	;;
+esac
+
+# The compiler, as each kind of build names it.
+cc_words=("$cc")
+[[ -z $cc_target ]] || cc_words+=("--target=$cc_target")
+quoted() { # quoted STYLE WORDS...: each word quoted for a cmake or a meson file
+	local out="" word
+	for word in "${@:2}"; do
+		case $1 in
+		cmake) out+="${out:+ }[==[$word]==]" ;;
+		meson) out+="${out:+, }'${word//\'/\\\'}'" ;;
+		esac
+	done
+	printf %s "$out"
+}
+read -ra cflag_words <<<"$cflags"
+read -ra ldflag_words <<<"$ldflags"
+case $how in
+cmake)
+	cat >"$work/toolchain.cmake" <<-CMAKE
+		set(CMAKE_SYSTEM_NAME $(quoted cmake "$system"))
+		set(CMAKE_SYSTEM_PROCESSOR $(quoted cmake "$processor"))
+		set(CMAKE_C_COMPILER $(quoted cmake "$cc"))
+		set(CMAKE_C_FLAGS_INIT $(quoted cmake "$cflags"))
+		set(CMAKE_EXE_LINKER_FLAGS_INIT $(quoted cmake "$ldflags"))
+	CMAKE
+	[[ -z $cc_target ]] || echo "set(CMAKE_C_COMPILER_TARGET $(quoted cmake "$cc_target"))" >>"$work/toolchain.cmake"
+	build=(bash -c 'cmake -S "$1" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$3" -Dzelk_DIR="$4/lib/cmake/zelk" &&
+		cmake --build "$2"' build "$work/sources/$example" "$work/build" "$work/toolchain.cmake" "$moved")
+	;;
+make)
+	build=(bash -c 'cp -R "$1/." "$2" && PKG_CONFIG_LIBDIR="$6/lib/pkgconfig" make -C "$2" CC="$3" CFLAGS="$4" LDFLAGS="$5"'
+		build "$work/sources/$example" "$work/build" "${cc_words[*]}" "$cflags" "$ldflags" "$moved")
+	;;
+meson)
+	cat >"$work/cross.ini" <<-MESON
+		[binaries]
+		c = [$(quoted meson "${cc_words[@]}")]
+		pkgconfig = 'pkg-config'
+
+		[built-in options]
+		c_args = [$(quoted meson "${cflag_words[@]}")]
+		c_link_args = [$(quoted meson "${ldflag_words[@]}")]
+
+		[properties]
+		pkg_config_libdir = [$(quoted meson "$moved/lib/pkgconfig")]
+
+		[host_machine]
+		system = $(quoted meson "${system,,}")
+		cpu_family = 'ppc'
+		cpu = 'ppc'
+		endian = 'big'
+	MESON
+	build=(bash -c 'meson setup --cross-file "$3" "$2" "$1" && meson compile -C "$2"'
+		build "$work/sources/$example" "$work/build" "$work/cross.ini")
+	;;
+*)
+	echo "no build $how"
 	exit 1
 	;;
 esac
@@ -62,13 +146,13 @@ hidden() {
 		exec "$@"' hidden "$build_dir" "$source_dir" "$@"
 }
 
-got=$(hidden bash -c '
-	set -e
-	cmake -S "$1/sources/'"$example"'" -B "$1/build" -DCMAKE_TOOLCHAIN_FILE="$2" "${@:4}" >/dev/null
-	cmake --build "$1/build" >/dev/null
-	cd "$1/build"
-	exec '"${emulator[*]@Q}"' "./$3" /usr/lib/powerpc-linux-gnu/libc.so.6 vmlinux
-' consumer "$work" "$toolchain" "$program" "${settings[@]}")
+if ! hidden "${build[@]}" >"$work/build.log" 2>&1; then
+	echo "the $how build of examples/$example failed:"
+	cat "$work/build.log"
+	exit 1
+fi
+got=$(hidden bash -c 'cd "$1" && exec "${@:3}" "./$2" /usr/lib/powerpc-linux-gnu/libc.so.6 vmlinux' \
+	run "$work/build" "$program" "${emulator[@]}")
 want='/usr/lib/powerpc-linux-gnu/libc.so.6: file name "libc.so.6", extension ".6", length 36
 vmlinux: file name "vmlinux", extension "", length 7
 kernel assertion "p != ((void *)0)" failed: file "common/lib/libc/string/strrchr.cpp", line 55 

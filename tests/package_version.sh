@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
-# Asks the installed CMake package for each version, from a 32-bit and a
-# 64-bit project, and checks whom it accepts: any 1.x request up to its own
-# version, and only 32-bit projects, the object being for 32-bit PowerPC.
+# The version and the machine, as the installed packages answer them. The
+# CMake package is asked for each version, from projects of each pointer
+# size and processor: it accepts any request of its own major version up to
+# its own version, only from 32-bit PowerPC, refuses another processor by
+# name, and gives its version as zelk_VERSION. pkg-config gives the same
+# version for both forms, and NEWS.md says what that version holds.
 #
-#   package_version.sh BUILD_DIR
+#   package_version.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
-build_dir=$1
+source_dir=$1 build_dir=$2 version=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-package.XXXXXX")
 passed=0 failed=0 summarised=""
@@ -15,37 +18,67 @@ passed=0 failed=0 summarised=""
 trap 'status=$?; rm -rf "$work"
 	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
-package=$work/stage/opt/zelk/lib/cmake/zelk
+tree=$work/stage/opt/zelk
+package=$tree/lib/cmake/zelk
 
-# A project that only asks: no compiler, the pointer size as given.
+expect() { # expect WHAT COMMAND...
+	if "${@:2}"; then
+		passed=$((passed + 1))
+		echo "ok   $1"
+	else
+		failed=$((failed + 1))
+		echo "FAIL $1"
+	fi
+}
+
+# A project that only asks: no compiler, the pointer size and the processor
+# as given.
 mkdir "$work/asker"
 cat >"$work/asker/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(asker LANGUAGES NONE)
 set(CMAKE_SIZEOF_VOID_P ${POINTER_SIZE})
+set(CMAKE_SYSTEM_PROCESSOR ${PROCESSOR})
 find_package(zelk ${REQUEST} CONFIG REQUIRED)
+message(STATUS "zelk_VERSION=${zelk_VERSION}")
 CMAKE
 
-# pointer size, version asked for (none: any), whether it is found
-cases='4 - found
-4 1 found
-4 1.0 found
-4 1.0.0 found
-4 2 refused
-4 0.9 refused
-4 1.1 refused
-8 - refused
-8 1 refused'
-while read -r size request want; do
+IFS=. read -r major minor patch <<<"$version"
+# processor, pointer size, version asked for (-: any), whether it is found
+cases="powerpc 4 - found
+ppc 4 - found
+powerpc 4 $major found
+powerpc 4 $major.$minor found
+powerpc 4 $version found
+powerpc 4 $((major + 1)) refused
+powerpc 4 $((major - 1)).9 refused
+powerpc 4 $major.$((minor + 1)) refused
+powerpc 4 $major.$minor.$((patch + 1)) refused
+powerpc 8 - refused
+powerpc 8 $major refused
+ppc64 8 - refused
+ppcle 4 - refused
+i686 4 - refused
+armv7l 4 - refused
+riscv32 4 - refused
+x86_64 8 - refused"
+while read -r processor size request want; do
 	[[ $request == - ]] && request=""
-	if cmake -S "$work/asker" -B "$work/asked" -Dzelk_DIR="$package" \
+	if cmake -S "$work/asker" -B "$work/asked" -Dzelk_DIR="$package" -DPROCESSOR="$processor" \
 		-DPOINTER_SIZE="$size" -DREQUEST="$request" >"$work/log" 2>&1; then
 		got=found
 	else
 		got=refused
 	fi
 	rm -rf "$work/asked"
-	what="a $((size * 8))-bit project asking for ${request:-any version}"
+	what="a $((size * 8))-bit $processor project asking for ${request:-any version}"
+	# A refusal for the processor's sake names it; one found gives the version.
+	if [[ $got == found ]] && ! grep -qxF -- "-- zelk_VERSION=$version" "$work/log"; then
+		got="found, but not as version $version"
+	elif [[ $got == refused && $size == 4 && ! $processor =~ ^(powerpc|ppc)$ ]] &&
+		! grep -qF -- "CMAKE_SYSTEM_PROCESSOR is '$processor'" "$work/log"; then
+		got="refused, but not for its processor"
+	fi
 	if [[ $got == "$want" ]]; then
 		passed=$((passed + 1))
 		echo "ok   $what: $got"
@@ -55,6 +88,13 @@ while read -r size request want; do
 		sed 's/^/     /' "$work/log"
 	fi
 done <<<"$cases"
+
+for package in zelk libkern; do
+	got=$(PKG_CONFIG_LIBDIR=$tree/lib/pkgconfig pkg-config --modversion "$package" 2>&1 || true)
+	expect "pkg-config gives $package as version $version, got '$got'" test "$got" = "$version"
+done
+expect "NEWS.md says what $version holds, under a heading '## $version'" \
+	grep -qE "^## $(sed 's/\./\\./g' <<<"$version")( |\$)" "$source_dir/NEWS.md"
 echo "$passed passed, $failed failed"
 summarised=yes
 [[ $failed -eq 0 && $passed -gt 0 ]]
