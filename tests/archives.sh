@@ -28,11 +28,12 @@ expect() { # expect WHAT COMMAND...
 }
 
 # archive, the object it must hold
-for pair in "lib/libzelk/libzelk.a:$library_object" "lib/libkern/libkern.a:$kernel_object"; do
+for pair in "libzelk.a:$library_object" "libkern.a:$kernel_object"; do
 	archive=${pair%%:*} object=${pair#*:}
-	path=$tree/$archive
-	expect "$archive is installed" test -f "$path"
+	path=$(find "$tree" -name "$archive")
+	expect "$archive is installed, once: $path" test -f "$path"
 	[[ -f $path ]] || continue
+	expect "$archive lies beside its object, found in ${path%/*}" cmp -s "${path%/*}/strrchr.o" "$object"
 	members=$("$ar" t "$path")
 	expect "$archive holds strrchr.o alone, found: $members" test "$members" = strrchr.o
 	"$ar" p "$path" strrchr.o >"$work/member.o" 2>/dev/null || true

@@ -62,6 +62,9 @@ rm -rf "$work/stage dir"
 mkdir "$work/sources"
 cp -R "$source_dir/examples/$example" "$work/sources/"
 moved=$work/moved\ tree
+# The packages' folders, wherever the tree's libdir put them.
+package_dir=$(find "$moved" -name zelkConfig.cmake -printf '%h\n')
+pkgconfig_dir=$(find "$moved" -name zelk.pc -printf '%h\n')
 case $example in
 consumer) program=app ;;
 kernel) program=kernel ;;
@@ -96,12 +99,12 @@ cmake)
 		set(CMAKE_EXE_LINKER_FLAGS_INIT $(quoted cmake "$ldflags"))
 	CMAKE
 	[[ -z $cc_target ]] || echo "set(CMAKE_C_COMPILER_TARGET $(quoted cmake "$cc_target"))" >>"$work/toolchain.cmake"
-	build=(bash -c 'cmake -S "$1" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$3" -Dzelk_DIR="$4/lib/cmake/zelk" &&
-		cmake --build "$2"' build "$work/sources/$example" "$work/build" "$work/toolchain.cmake" "$moved")
+	build=(bash -c 'cmake -S "$1" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$3" -Dzelk_DIR="$4" &&
+		cmake --build "$2"' build "$work/sources/$example" "$work/build" "$work/toolchain.cmake" "$package_dir")
 	;;
 make)
-	build=(bash -c 'cp -R "$1/." "$2" && PKG_CONFIG_LIBDIR="$6/lib/pkgconfig" make -C "$2" CC="$3" CFLAGS="$4" LDFLAGS="$5"'
-		build "$work/sources/$example" "$work/build" "${cc_words[*]}" "$cflags" "$ldflags" "$moved")
+	build=(bash -c 'cp -R "$1/." "$2" && PKG_CONFIG_LIBDIR="$6" make -C "$2" CC="$3" CFLAGS="$4" LDFLAGS="$5"'
+		build "$work/sources/$example" "$work/build" "${cc_words[*]}" "$cflags" "$ldflags" "$pkgconfig_dir")
 	;;
 meson)
 	cat >"$work/cross.ini" <<-MESON
@@ -114,7 +117,7 @@ meson)
 		c_link_args = [$(quoted meson "${ldflag_words[@]}")]
 
 		[properties]
-		pkg_config_libdir = [$(quoted meson "$moved/lib/pkgconfig")]
+		pkg_config_libdir = [$(quoted meson "$pkgconfig_dir")]
 
 		[host_machine]
 		system = $(quoted meson "${system,,}")

@@ -18,7 +18,8 @@ passed=0 failed=0 summarised=""
 trap 'status=$?; rm -rf "$work"
 	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
-man=$work/stage/opt/zelk/share/man
+# The folder of man3 and man9, wherever the tree's mandir put them.
+man=$(find "$work/stage" -type d -name man3 -printf '%h\n')
 
 expect() { # expect WHAT COMMAND...
 	if "${@:2}"; then

@@ -19,7 +19,9 @@ trap 'status=$?; rm -rf "$work"
 	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
 tree=$work/stage/opt/zelk
-package=$tree/lib/cmake/zelk
+# The packages' folders, wherever the tree's libdir put them.
+package=$(find "$tree" -name zelkConfig.cmake -printf '%h\n')
+pkgconfig_dir=$(find "$tree" -name zelk.pc -printf '%h\n')
 
 expect() { # expect WHAT COMMAND...
 	if "${@:2}"; then
@@ -90,7 +92,7 @@ while read -r processor size request want; do
 done <<<"$cases"
 
 for package in zelk libkern; do
-	got=$(PKG_CONFIG_LIBDIR=$tree/lib/pkgconfig pkg-config --modversion "$package" 2>&1 || true)
+	got=$(PKG_CONFIG_LIBDIR=$pkgconfig_dir pkg-config --modversion "$package" 2>&1 || true)
 	expect "pkg-config gives $package as version $version, got '$got'" test "$got" = "$version"
 done
 expect "NEWS.md says what $version holds, under a heading '## $version'" \
