@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 copy=$work/another-checkout
 mkdir -p "$copy"
 # What the object is built from: the build's files and the library's sources.
-cp -R "$source_dir"/{CMakeLists.txt,cmake,common,sys,lib} "$copy"/
+cp -R "$source_dir"/{CMakeLists.txt,cmake,common,sys,lib,man} "$copy"/
 
 cmake -S "$copy" -B "$work/another-build" -DBUILD_TESTING=OFF \
 	-DCMAKE_TOOLCHAIN_FILE="$copy/cmake/$(basename "$toolchain")" \
