@@ -98,13 +98,14 @@ set(ZELK_KERNEL_FORM_FLAGS -fno-pic -fno-pie)
 set(ZELK_LIBRARY_FORM_FLAGS -fPIC)
 
 set(ZELK_KERNEL_INCLUDE_DIR ${ZELK_SOURCE_DIR}/sys/lib/libkern)
-# The source root and the build root are mapped away, so that __FILE__ and
-# the debugging information of a -g build read as paths in the tree, and
-# the object does not depend on where the tree was checked out or built.
-# The build root comes last: GCC takes the last mapping that matches, and
-# clang the longest, so a build folder inside the checkout maps as itself.
+# The build root and the source root are mapped away, so that __FILE__ and
+# the debugging information of a -g build read as paths in the tree and in
+# the build folder, and the object does not depend on where the tree was
+# checked out or built. The source root comes last: GCC takes the last
+# mapping that matches and clang the longest, so that a source is named
+# from the source root by both, even in a checkout inside the build folder.
 set(ZELK_PATH_FLAGS
-	-ffile-prefix-map=${ZELK_SOURCE_DIR}/= -ffile-prefix-map=${ZELK_BINARY_DIR}/=)
+	-ffile-prefix-map=${ZELK_BINARY_DIR}=. -ffile-prefix-map=${ZELK_SOURCE_DIR}/=)
 
 set(ZELK_KERNEL_FLAGS ${ZELK_CODE_FLAGS} ${ZELK_PATH_FLAGS})
 # The sanitizers, for the objects and the programs that test them alike.
@@ -123,14 +124,15 @@ endif()
 # that they are the target's whatever the toolchain file says of binutils.
 # A cross compiler that names none of its own has no binutils for its
 # target installed.
-set(zelk_compiler ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_ARG1})
+# ZELK_CXX is the compiler as a command, its target included.
+set(ZELK_CXX ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_ARG1})
 if(CMAKE_CXX_COMPILER_TARGET)
-	list(APPEND zelk_compiler --target=${CMAKE_CXX_COMPILER_TARGET})
+	list(APPEND ZELK_CXX --target=${CMAKE_CXX_COMPILER_TARGET})
 endif()
 foreach(tool nm objcopy objdump readelf)
 	string(TOUPPER ${tool} name)
 	if(NOT ZELK_${name})
-		execute_process(COMMAND ${zelk_compiler} -print-prog-name=${tool}
+		execute_process(COMMAND ${ZELK_CXX} -print-prog-name=${tool}
 			OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE
 			RESULT_VARIABLE failed)
 		if(NOT failed AND IS_ABSOLUTE "${path}" AND EXISTS "${path}")
