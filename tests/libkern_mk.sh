@@ -46,6 +46,10 @@ built() {
 	printf '%s\nall: ${LIBKERN_OBJS} ${LIBZELK_OBJS}\n' "$include"
 }
 
+# A kernel's make runs on its own, not under the make that runs this test,
+# whose settings (GNU make's long options among them) bmake cannot read.
+unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+
 for make in make bmake; do
 	if ! command -v "$make" >/dev/null; then
 		fail "$make: not installed (tools/install-deps installs it)"
