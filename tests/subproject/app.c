@@ -27,7 +27,8 @@ int main(void)
 	printf("name %s\n", LIBZELK(strrchr)(path, '/') + 1);
 	printf("extension %s\n", LIBZELK(rindex)(path, '.'));
 	printf("length %d\n", (int)(LIBZELK(strrchr)(path, 0) - path));
-	printf("null gives %s\n", LIBZELK(strrchr)(NULL, '/') == NULL ? "null" : "a pointer");
+	printf("null gives %s\n",
+	       LIBZELK(strrchr)(NULL, '/') == NULL ? "null" : "a pointer");
 	printf("version %d.%d.%d\n", ZELK_VERSION_MAJOR, ZELK_VERSION_MINOR,
 	       ZELK_VERSION_PATCH);
 	return 0;

@@ -25,8 +25,8 @@ void kern_assert(const char *fmt, ...)
 void _start(void)
 {
 	static const char path[] = "/boot/kernel.elf";
-	const int found = strrchr(path, '/') == path + 5 &&
-	                  rindex(path, '.') == path + 12 &&
-	                  strrchr(path, 0) == path + 16 && strrchr(path, 'z') == 0;
+	const int found =
+	    strrchr(path, '/') == path + 5 && rindex(path, '.') == path + 12 &&
+	    strrchr(path, 0) == path + 16 && strrchr(path, 'z') == 0;
 	stop(found ? 0 : 1);
 }
