@@ -119,16 +119,16 @@ if(ZELK_FUZZ)
 	list(APPEND ZELK_KERNEL_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
+# The compiler as a command, its target included.
+set(ZELK_CXX ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_ARG1})
+if(CMAKE_CXX_COMPILER_TARGET)
+	list(APPEND ZELK_CXX --target=${CMAKE_CXX_COMPILER_TARGET})
+endif()
 # The binutils that rewrite the library form's symbols and that the tests
 # read the objects with: the compiler's own, as it names them itself, so
 # that they are the target's whatever the toolchain file says of binutils.
 # A cross compiler that names none of its own has no binutils for its
 # target installed.
-# ZELK_CXX is the compiler as a command, its target included.
-set(ZELK_CXX ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_ARG1})
-if(CMAKE_CXX_COMPILER_TARGET)
-	list(APPEND ZELK_CXX --target=${CMAKE_CXX_COMPILER_TARGET})
-endif()
 foreach(tool nm objcopy objdump readelf)
 	string(TOUPPER ${tool} name)
 	if(NOT ZELK_${name})
