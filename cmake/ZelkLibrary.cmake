@@ -1,7 +1,12 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
 #
-# The forms in which the kernel support library's sources are built.
+# The rules of the kernel support library's build: the flags that make each
+# form's object what it is, the tools that rewrite it, and the forms in which
+# the library's sources are built. They are decided here alone: a toolchain
+# file names the compilers and the machine, and any one that names the same
+# compilers gives the same objects. sys/lib/libkern/libkern.mk gives a
+# kernel's own make the same flags (tests/libkern_mk.sh holds it to them).
 #
 #   libkern_add_object(NAME SOURCE)  the kernel's own form: not
 #                                    position-independent, the names as the
@@ -9,20 +14,31 @@
 #   libzelk_add_object(NAME SOURCE)  the library form of the kernel:
 #                                    position-independent, SYMBOL_PREFIX on
 #                                    every external symbol
+#   zelk_add_target(NAME DELIVERY INCLUDE_DIR)
+#                                    zelk::NAME, the object that the target
+#                                    DELIVERY delivers and its header's
+#                                    folder, as the installed package names
+#                                    them, for a project that takes this tree
+#                                    in with add_subdirectory()
 #
-# Each leaves <its binary folder>/NAME.o, records that path in the target's
-# OBJECT_FILE property and its form (kernel or library) in ZELK_FORM
-# (targets libkern_NAME and libzelk_NAME), and installs it, to the path
-# under the prefix that the target's INSTALLED_FILE property holds.
+# Each form leaves <its binary folder>/NAME.o, records that path in the
+# target's OBJECT_FILE property and its form (kernel or library) in
+# ZELK_FORM (targets libkern_NAME and libzelk_NAME), and installs it, to the
+# path under the prefix that the target's INSTALLED_FILE property holds.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
+
+# The tree's own folders, whether it is the top project or another's
+# subproject.
+set(ZELK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(ZELK_BINARY_DIR ${PROJECT_BINARY_DIR})
 
 # A tree's machine is fixed when it is first configured: a toolchain file
 # given later to a tree that was set up for the host is never read, and the
 # tree would build the host's objects under the target's name.
 if(CMAKE_TOOLCHAIN_FILE AND NOT CMAKE_CROSSCOMPILING)
-	message(FATAL_ERROR "${CMAKE_BINARY_DIR} is not cross-compiling, although "
+	message(FATAL_ERROR "${ZELK_BINARY_DIR} is not cross-compiling, although "
 		"it was given the toolchain file ${CMAKE_TOOLCHAIN_FILE}: the tree was "
 		"first configured for the host, or the toolchain file names no target "
 		"system. Delete the tree (make clean) and run make again.")
@@ -31,27 +47,67 @@ endif()
 # Kept in the cache: a tree keeps the prefix it was last given.
 set(SYMBOL_PREFIX "zelkns_" CACHE STRING
 	"Prefix that the library form puts on every external symbol")
-# It becomes part of C names, so it must be a C identifier itself.
+# It becomes part of C names, so it must be a C identifier itself, and one
+# that gives no name reserved to the implementation: none that begins with
+# two underscores or with an underscore and a capital (C and C++), and none
+# that holds two underscores in a row (C++, whose callers include the header
+# too).
 if(NOT SYMBOL_PREFIX MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
 	message(FATAL_ERROR "SYMBOL_PREFIX must match [A-Za-z_][A-Za-z0-9_]*, "
 		"so that C can name the prefixed symbols; it is '${SYMBOL_PREFIX}'")
 endif()
-message(NOTICE "${CMAKE_BINARY_DIR}: SYMBOL_PREFIX=${SYMBOL_PREFIX}")
+if(SYMBOL_PREFIX MATCHES "^_[_A-Z]" OR SYMBOL_PREFIX MATCHES "__")
+	message(FATAL_ERROR "SYMBOL_PREFIX must not begin with two underscores or "
+		"with an underscore and a capital letter, nor hold two underscores in a "
+		"row: it would give names such as ${SYMBOL_PREFIX}strrchr, which are "
+		"reserved to the compiler and its C library; it is '${SYMBOL_PREFIX}'")
+endif()
+message(NOTICE "${ZELK_BINARY_DIR}: SYMBOL_PREFIX=${SYMBOL_PREFIX}")
 set(ZELK_SANITIZE "" CACHE STRING
 	"Host builds: sanitizers for the objects and the tests (as -fsanitize=)")
 option(ZELK_FUZZ "Host builds with clang: the objects carry libFuzzer's coverage, and the fuzz target is built" OFF)
 
-# How kernel code is compiled, for every form. -nostdinc keeps it honest:
-# no header but the kernel's own can be reached. The source root is mapped
-# away so that __FILE__ reads as a path in the tree and the object does not
-# depend on where the tree was checked out.
-set(ZELK_KERNEL_FLAGS
+# The object's code, for every form. -nostdinc keeps it honest: no header
+# but the kernel's own can be reached.
+set(ZELK_CODE_FLAGS
 	-std=c++20 -O2
 	-ffreestanding -nostdinc -fno-builtin -fno-exceptions -fno-rtti
 	-fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
-	-Wall -Wextra -Werror -Wconversion
-	-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
-	${ZELK_TARGET_FLAGS})
+	-Wall -Wextra -Werror -Wconversion)
+# What the target, 32-bit PowerPC, asks of kernel code: the hard-float ABI,
+# and no vector registers, which the kernel does not save. Calls from
+# position-independent code go through the secure PLT, as the target's C
+# library does (GCC's default there, not clang's). Loops are not padded to
+# an alignment (-falign-loops=1, which GCC and clang both take): the
+# padding's no-ops run on every entry to a loop, and the library's loops
+# are short scans entered often, on cores that fetch a few instructions a
+# cycle whatever their alignment. A host build, which tests the sources
+# under the sanitizers, takes the host's own code generation.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(powerpc|ppc)$")
+	list(APPEND ZELK_CODE_FLAGS
+		-mhard-float -mno-altivec -mno-vsx -msecure-plt -falign-loops=1)
+elseif(CMAKE_CROSSCOMPILING)
+	message(FATAL_ERROR "The kernel support library is built for 32-bit "
+		"PowerPC, but the toolchain file names the processor "
+		"'${CMAKE_SYSTEM_PROCESSOR}' (CMAKE_SYSTEM_PROCESSOR powerpc or ppc).")
+endif()
+# Each form's code generation, on top of that: the kernel links its own form
+# at fixed addresses (the toolchain may default to PIE, so both are turned
+# off), and the library form is position-independent.
+set(ZELK_KERNEL_FORM_FLAGS -fno-pic -fno-pie)
+set(ZELK_LIBRARY_FORM_FLAGS -fPIC)
+
+set(ZELK_KERNEL_INCLUDE_DIR ${ZELK_SOURCE_DIR}/sys/lib/libkern)
+# The build root and the source root are mapped away, so that __FILE__ and
+# the debugging information of a -g build read as paths in the tree and in
+# the build folder, and the object does not depend on where the tree was
+# checked out or built. The source root comes last: GCC takes the last
+# mapping that matches and clang the longest, so that a source is named
+# from the source root by both, even in a checkout inside the build folder.
+set(ZELK_PATH_FLAGS
+	-ffile-prefix-map=${ZELK_BINARY_DIR}=. -ffile-prefix-map=${ZELK_SOURCE_DIR}/=)
+
+set(ZELK_KERNEL_FLAGS ${ZELK_CODE_FLAGS} ${ZELK_PATH_FLAGS})
 # The sanitizers, for the objects and the programs that test them alike.
 set(ZELK_SANITIZE_FLAGS "")
 if(ZELK_SANITIZE)
@@ -63,7 +119,37 @@ if(ZELK_FUZZ)
 	list(APPEND ZELK_KERNEL_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
-set(ZELK_KERNEL_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/sys/lib/libkern)
+# The compiler as a command, its target included.
+set(ZELK_CXX ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_ARG1})
+if(CMAKE_CXX_COMPILER_TARGET)
+	list(APPEND ZELK_CXX --target=${CMAKE_CXX_COMPILER_TARGET})
+endif()
+# The binutils that rewrite the library form's symbols and that the tests
+# read the objects with: the compiler's own, as it names them itself, so
+# that they are the target's whatever the toolchain file says of binutils.
+# A cross compiler that names none of its own has no binutils for its
+# target installed.
+foreach(tool nm objcopy objdump readelf)
+	string(TOUPPER ${tool} name)
+	if(NOT ZELK_${name})
+		execute_process(COMMAND ${ZELK_CXX} -print-prog-name=${tool}
+			OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE
+			RESULT_VARIABLE failed)
+		if(NOT failed AND IS_ABSOLUTE "${path}" AND EXISTS "${path}")
+			file(REAL_PATH ${path} path)
+			set(ZELK_${name} ${path} CACHE FILEPATH
+				"The ${tool} of the compiler's target")
+		elseif(CMAKE_CROSSCOMPILING)
+			message(FATAL_ERROR "${CMAKE_CXX_COMPILER} names no ${tool} of its "
+				"own for its target (-print-prog-name=${tool} gives '${path}'): "
+				"install the target's binutils, or name the tool with "
+				"-DZELK_${name}=...")
+		else()
+			# The host's compiler may leave its binutils to the PATH.
+			find_program(ZELK_${name} ${tool} REQUIRED)
+		endif()
+	endif()
+endforeach()
 
 # Every object of every form; `make` builds this.
 if(NOT TARGET zelk_objects)
@@ -71,14 +157,8 @@ if(NOT TARGET zelk_objects)
 endif()
 
 # The prefix as a file, so that changing it rebuilds the prefixed objects.
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/symbol_prefix.txt
+file(CONFIGURE OUTPUT ${ZELK_BINARY_DIR}/symbol_prefix.txt
 	CONTENT "${SYMBOL_PREFIX}\n")
-
-# Each form's code generation, on top of the kernel's: the kernel links its
-# own form at fixed addresses (the toolchain may default to PIE, so both are
-# turned off), and the library form is position-independent.
-set(ZELK_KERNEL_FORM_FLAGS -fno-pic -fno-pie)
-set(ZELK_LIBRARY_FORM_FLAGS -fPIC)
 
 # zelk_compile_kernel_object(TARGET SOURCE [FLAGS...]): an object library
 # built as kernel code, with FLAGS added.
@@ -112,15 +192,26 @@ endfunction()
 function(libzelk_add_object name source)
 	set(compiled libzelk_${name}_compile)
 	set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
-	set(script ${CMAKE_SOURCE_DIR}/cmake/prefix_symbols.cmake)
+	set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/prefix_symbols.cmake)
 	zelk_compile_kernel_object(${compiled} ${source} ${ZELK_LIBRARY_FORM_FLAGS})
 	add_custom_command(OUTPUT ${out}
-		COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY}
+		COMMAND ${CMAKE_COMMAND} -DNM=${ZELK_NM} -DOBJCOPY=${ZELK_OBJCOPY}
 			-DPREFIX=${SYMBOL_PREFIX} -DINPUT=$<TARGET_OBJECTS:${compiled}>
 			-DMAP=${CMAKE_CURRENT_BINARY_DIR}/${name}.symbols -DOUTPUT=${out}
 			-P ${script}
 		DEPENDS ${compiled} $<TARGET_OBJECTS:${compiled}> ${script}
-			${CMAKE_BINARY_DIR}/symbol_prefix.txt
+			${ZELK_BINARY_DIR}/symbol_prefix.txt
 		VERBATIM)
 	_zelk_deliver(libzelk_${name} ${out} libzelk library)
+endfunction()
+
+function(zelk_add_target name delivery include_dir)
+	get_target_property(object ${delivery} OBJECT_FILE)
+	add_library(zelk_${name} OBJECT IMPORTED GLOBAL)
+	set_target_properties(zelk_${name} PROPERTIES
+		IMPORTED_OBJECTS ${object}
+		INTERFACE_INCLUDE_DIRECTORIES ${include_dir})
+	# An imported target builds nothing: what links it waits for DELIVERY.
+	add_dependencies(zelk_${name} ${delivery})
+	add_library(zelk::${name} ALIAS zelk_${name})
 endfunction()

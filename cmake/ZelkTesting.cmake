@@ -26,8 +26,23 @@ endif()
 
 # The scripts that check and measure the objects, run with the modules that
 # read and run PowerPC code (tools/powerpc.py, tools/ppc/) on their path.
-set(ZELK_PYTHON ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR}/tools
+set(ZELK_PYTHON ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR}/tools
 	${ZELK_PYTHON_EXECUTABLE})
+
+# The toolchain file that this tree was configured with, by its absolute
+# path (CMake looks a relative one up in the build folder, then in the
+# source folder): what a test builds for the target, it builds with this
+# file as it stands, never with a copy of one of the tree's own.
+set(ZELK_TOOLCHAIN_FILE "")
+if(CMAKE_TOOLCHAIN_FILE)
+	foreach(base ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+		get_filename_component(ZELK_TOOLCHAIN_FILE ${CMAKE_TOOLCHAIN_FILE}
+			ABSOLUTE BASE_DIR ${base})
+		if(EXISTS ${ZELK_TOOLCHAIN_FILE})
+			break()
+		endif()
+	endforeach()
+endif()
 
 # zelk_add_program(NAME OBJECT SOURCES...): a program linked with the
 # object that the target OBJECT delivers (its OBJECT_FILE), not a recompile
@@ -45,7 +60,7 @@ function(zelk_add_program name object)
 	add_dependencies(${name} ${object})
 	target_compile_features(${name} PRIVATE cxx_std_20)
 	target_compile_options(${name} PRIVATE -Wall -Wextra -Werror -Wconversion)
-	target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 	if(form STREQUAL "kernel")
 		target_compile_definitions(${name} PRIVATE ZELK_KERNEL_FORM)
 		target_compile_options(${name} PRIVATE ${ZELK_KERNEL_FORM_FLAGS})
@@ -61,7 +76,7 @@ endfunction()
 # zelk_declare_skip(TEST REASON): TEST may skip itself in this tree, for
 # REASON. tools/check-tree fails a tree in which any other test skipped, was
 # disabled or did not run.
-set(ZELK_DECLARED_SKIPS ${CMAKE_BINARY_DIR}/declared-skips.txt)
+set(ZELK_DECLARED_SKIPS ${PROJECT_BINARY_DIR}/declared-skips.txt)
 file(WRITE ${ZELK_DECLARED_SKIPS} "")
 function(zelk_declare_skip test reason)
 	file(APPEND ${ZELK_DECLARED_SKIPS} "${test}\t${reason}\n")

@@ -12,9 +12,9 @@ set(CMAKE_C_COMPILER_TARGET ${ZELK_TARGET_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${ZELK_TARGET_TRIPLE})
 
 # GCC's cross toolchain and its libraries use the secure PLT; clang's
-# default for 32-bit PowerPC is the older, executable one. Every compile
-# takes it, the kernel's objects and the programs that test them alike; the
-# kernel's code generation flags are the GCC toolchain file's.
+# default for 32-bit PowerPC is the older, executable one. The programs
+# built here are linked with those libraries, so every compile takes it;
+# the kernel's objects take it from the build's own flags all the same.
 set(CMAKE_C_FLAGS_INIT -msecure-plt)
 set(CMAKE_CXX_FLAGS_INIT -msecure-plt)
 

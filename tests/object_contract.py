@@ -114,6 +114,11 @@ class Contract:
             self.expect(not unprefixed,
                         f"every external symbol carries the prefix {p!r}, found {unprefixed}")
 
+        # The source is C++, but nothing of C++ shows in the object: a
+        # mangled name, local ones included, would be the only trace.
+        mangled = sorted(s["name"] for s in self.symbols if s["name"].startswith("_Z"))
+        self.expect(not mangled, f"no symbol carries a C++-mangled name, found {mangled}")
+
         a, b = defined.get(p + "strrchr"), defined.get(p + "rindex")
         if a and b:
             self.expect(a["type"] == b["type"] == "FUNC", "both names are functions")

@@ -32,10 +32,11 @@
 
 namespace
 {
-
 // The report of a null string, out of line so that the normal path needs
 // no stack frame and no GOT pointer. It takes the line of the check, and
 // returns the null result so that the caller reaches it by a tail call.
+// Its local symbol is named here, as C would name it: nothing is mangled.
+char *report_null_string(int line) __asm__("report_null_string");
 [[gnu::cold, gnu::noinline]] char *report_null_string(const int line)
 {
 	kern_assert(KASSERT_FORMAT, "", "p != ((void *)0)", __FILE__, line);
@@ -46,7 +47,6 @@ inline char *chars(const unsigned char *const s)
 {
 	return const_cast<char *>(reinterpret_cast<const char *>(s));
 }
-
 } // namespace
 
 extern "C" char *strrchr(const char *const p, const int ch)

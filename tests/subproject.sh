@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+# Builds tests/subproject, a project that takes this tree in with
+# add_subdirectory() and links zelk::strrchr and zelk::libkern, with the
+# toolchain file that the tree was configured with, and runs its programs
+# under the emulator. Checks that the subproject's objects are this tree's,
+# byte for byte, that it told its parent the version and the prefix, and
+# that it brought none of its tests along.
+#
+#   subproject.sh SOURCE_DIR TOOLCHAIN_FILE PREFIX VERSION LIBRARY_OBJECT
+#                 KERNEL_OBJECT EMULATOR...
+set -uo pipefail
+source_dir=$1 toolchain=$2 prefix=$3 version=$4 library=$5 kernel=$6
+shift 6
+emulator=("$@")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-subproject.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+pass() { echo "ok   $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+
+build=$work/build
+if ! cmake -S "$source_dir/tests/subproject" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+	-DZELK_SOURCE_DIR="$source_dir" -DSYMBOL_PREFIX="$prefix" >"$work/configure.log" 2>&1 ||
+	! cmake --build "$build" --target app kernel >"$work/build.log" 2>&1; then
+	cat "$work/configure.log" "$work/build.log" 2>/dev/null | tail -n 30
+	echo "0 passed, 1 failed"
+	exit 1
+fi
+pass "a project that takes the tree in with add_subdirectory() builds, linking zelk::strrchr and zelk::libkern"
+
+for form in "library lib/libzelk $library" "kernel sys/lib/libkern $kernel"; do
+	read -r name folder object <<<"$form"
+	if cmp -s "$build/zelk/$folder/strrchr.o" "$object"; then
+		pass "the subproject's $name form is this tree's, byte for byte"
+	else
+		fail "the subproject's $name form differs from this tree's ($object)"
+	fi
+done
+
+told=$(cat "$build/zelk.txt")
+if [[ $told == "version $version"$'\n'"prefix $prefix" ]]; then
+	pass "the subproject told its parent version $version and prefix $prefix"
+else
+	fail "the subproject told its parent: $told"
+fi
+if [[ ! -e $build/zelk/tests && ! -e $build/zelk/CTestTestfile.cmake ]]; then
+	pass "the subproject brought none of its tests"
+else
+	fail "the subproject configured its tests in its parent's build"
+fi
+
+got=$(cd "$build" && "${emulator[@]}" ./app 2>&1)
+want="name libzelk.a
+extension .a
+length 18
+kernel assertion \"p != ((void *)0)\" failed: file \"common/lib/libc/string/strrchr.cpp\", line 55 
+null gives null
+version $version"
+if [[ $got == "$want" ]]; then
+	pass "app, through zelk::strrchr, prints what it should"
+else
+	fail "app printed:"$'\n'"$got"$'\n'"instead of:"$'\n'"$want"
+fi
+
+(cd "$build" && "${emulator[@]}" ./kernel)
+status=$?
+if [[ $status -eq 0 ]]; then
+	pass "kernel, through zelk::libkern, finds what it should"
+else
+	fail "kernel exited with $status (1: a wrong result, 2: kern_assert called)"
+fi
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 && $passed -gt 0 ]]
