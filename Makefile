@@ -167,16 +167,21 @@ distcheck_dir := build/distcheck
 .PHONY: all deps check bench fuzz install uninstall dist distcheck \
 	mutants clean distclean help
 
-# The objects of COMPILER's tree; make install and make uninstall need
-# nothing else, and install no package, but say which is missing.
+# The objects of COMPILER's tree. make install and make uninstall need
+# nothing else, and install no package, but say which is missing; they
+# configure only a tree that is new or given a setting, so that an install
+# run as root leaves the tree's own files as they were.
+configure_target = $(call configure,$(TARGET_BUILD),$(testing_setting) $(call target_settings,$(COMPILER)))
+settings_given := $(foreach v,SYMBOL_PREFIX libdir includedir mandir BUILD_TESTING,$(call given,$(v)))
 define build_objects
 @tools/install-deps --check $(deps_build)
-$(call configure,$(TARGET_BUILD),$(testing_setting) $(call target_settings,$(COMPILER)))
+$(if $(or $(settings_given),$(if $(wildcard $(TARGET_BUILD)/CMakeCache.txt),,new)),$(configure_target))
 +cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
 endef
 
 all: deps
-	$(build_objects)
+	$(configure_target)
+	+cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
 
 deps:
 	@tools/install-deps $(deps_build)
