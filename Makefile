@@ -247,7 +247,7 @@ dist:
 	@test -n "$(VERSION)" || { echo "make dist: no version in CMakeLists.txt's project()" >&2; exit 1; }
 	@git rev-parse --verify -q HEAD >/dev/null || { echo "make dist: it packs the last commit, and needs the git checkout" >&2; exit 1; }
 	@git diff --quiet HEAD || echo "make dist: the changes not committed are left out" >&2
-	git archive --format=tar --prefix=$(dist_name)/ HEAD | gzip -n -9 >$(dist_tarball).part
+	git -c tar.umask=022 archive --format=tar --prefix=$(dist_name)/ HEAD | gzip -n -9 >$(dist_tarball).part
 	@mv $(dist_tarball).part $(dist_tarball)
 	@echo "$(dist_tarball): $$(sha256sum <$(dist_tarball) | cut -d' ' -f1)"
 
@@ -259,6 +259,8 @@ distcheck: dist
 	rm -rf $(distcheck_dir)
 	mkdir -p "$(distcheck_unpacked)"
 	tar -xzf $(dist_tarball) -C "$(distcheck_unpacked)"
+	@git -c tar.umask=022 archive --format=tar --prefix=$(dist_name)/ HEAD | gzip -n -9 | cmp -s - $(dist_tarball) || \
+		{ echo "make distcheck: the tarball made again differs from $(dist_tarball)" >&2; exit 1; }
 	+$(MAKE) -C "$(distcheck_unpacked)/$(dist_name)" JOBS=$(JOBS)
 	+$(MAKE) -C "$(distcheck_unpacked)/$(dist_name)" check JOBS=$(JOBS)
 	+$(MAKE) -C "$(distcheck_unpacked)/$(dist_name)" install DESTDIR="$(CURDIR)/$(distcheck_dir)/stage dir" prefix="/opt/z elk"
