@@ -8,7 +8,7 @@
 #                and instruction counts, throughput ratios on the host
 #                (BENCHMARKS.md); COMPILER=clang measures clang's object
 # make fuzz      runs the fuzzer for FUZZ_SECONDS (default 60)
-# make install   installs the objects and the headers under $(DESTDIR)$(prefix);
+# make install   installs the objects and the headers under DESTDIR and prefix;
 #                it installs no packages
 # make uninstall removes what make install put there
 # make dist      writes zelk-VERSION.tar.gz, the last commit's sources
@@ -95,23 +95,24 @@ export TEST_JOBS := $(JOBS)
 
 # Where make install puts things: GNU's prefix, or PREFIX, which this
 # Makefile took first; both mean the same, and they must agree when both
-# are given. It must be absolute: a relative one would be taken from
-# whatever folder cmake happens to run in.
+# are given. Each is taken as typed, a "$" included, as DESTDIR is. It must
+# be absolute: a relative one would be taken from whatever folder cmake
+# happens to run in.
 given = $(filter-out undefined default,$(origin $(1)))
 ifneq ($(and $(call given,prefix),$(call given,PREFIX)),)
-ifneq ($(prefix),$(PREFIX))
-$(error prefix='$(prefix)' and PREFIX='$(PREFIX)' disagree: give one of them)
+ifneq ($(value prefix),$(value PREFIX))
+$(error prefix='$(value prefix)' and PREFIX='$(value PREFIX)' disagree: give one of them)
 endif
 endif
-prefix := $(if $(call given,prefix),$(prefix),$(if $(call given,PREFIX),$(PREFIX),/usr/local))
-ifeq ($(filter /%,$(firstword $(prefix))),)
-$(error prefix (or PREFIX) must be an absolute path, not '$(prefix)': give the folder from /, such as prefix=/usr/local)
+install_prefix := $(if $(call given,prefix),$(value prefix),$(if $(call given,PREFIX),$(value PREFIX),/usr/local))
+ifeq ($(filter /%,$(firstword $(install_prefix))),)
+$(error prefix (or PREFIX) must be an absolute path, not '$(install_prefix)': give the folder from /, such as prefix=/usr/local)
 endif
 # libdir, includedir and mandir become cmake's GNUInstallDirs settings, and
 # the tree keeps them, as it keeps the prefix. A folder under the prefix is
 # passed relative to it, so that the package stays movable; the prefix
 # itself is given at install time.
-under_prefix = $(if $(and $(filter 2,$(words $(prefix) $(1))),$(filter $(prefix)/%,$(1))),$(patsubst $(prefix)/%,%,$(1)),$(1))
+under_prefix = $(if $(and $(filter 2,$(words $(install_prefix) $(1))),$(filter $(install_prefix)/%,$(1))),$(patsubst $(install_prefix)/%,%,$(1)),$(1))
 install_dir_settings :=
 define install_dir
 ifneq ($(call given,$(1)),)
@@ -125,8 +126,8 @@ endef
 $(eval $(call install_dir,libdir,lib/powerpc-linux-gnu,LIBDIR))
 $(eval $(call install_dir,includedir,include,INCLUDEDIR))
 $(eval $(call install_dir,mandir,share/man,MANDIR))
-export ZELK_DESTDIR := $(DESTDIR)
-export ZELK_PREFIX := $(prefix)
+export ZELK_DESTDIR := $(value DESTDIR)
+export ZELK_PREFIX := $(install_prefix)
 
 # BUILD_TESTING=OFF builds the objects alone, which needs only the cross
 # toolchain. Not given, a tree keeps what it was last configured with.
@@ -220,7 +221,7 @@ install:
 	DESTDIR="$$ZELK_DESTDIR" cmake --install $(TARGET_BUILD) --prefix "$$ZELK_PREFIX"
 
 # What make install puts there with these settings, listed by installing
-# into a scratch folder, is removed from $(DESTDIR)$(prefix); then each
+# into a scratch folder, is removed from DESTDIR and prefix; then each
 # folder that held it, while it is empty, up to the prefix, or up to
 # DESTDIR when one is given (all that a staging folder holds was put there
 # by installs). The prefix, or DESTDIR, itself is left.
@@ -243,11 +244,12 @@ uninstall:
 
 # The last commit's files, in git's order, with its time and owner root:
 # the same bytes every time, whoever runs it and whenever.
+dist_archive = git -c tar.umask=022 archive --format=tar --prefix=$(dist_name)/ HEAD | gzip -n -9
 dist:
 	@test -n "$(VERSION)" || { echo "make dist: no version in CMakeLists.txt's project()" >&2; exit 1; }
 	@git rev-parse --verify -q HEAD >/dev/null || { echo "make dist: it packs the last commit, and needs the git checkout" >&2; exit 1; }
 	@git diff --quiet HEAD || echo "make dist: the changes not committed are left out" >&2
-	git -c tar.umask=022 archive --format=tar --prefix=$(dist_name)/ HEAD | gzip -n -9 >$(dist_tarball).part
+	$(dist_archive) >$(dist_tarball).part
 	@mv $(dist_tarball).part $(dist_tarball)
 	@echo "$(dist_tarball): $$(sha256sum <$(dist_tarball) | cut -d' ' -f1)"
 
@@ -259,7 +261,7 @@ distcheck: dist
 	rm -rf $(distcheck_dir)
 	mkdir -p "$(distcheck_unpacked)"
 	tar -xzf $(dist_tarball) -C "$(distcheck_unpacked)"
-	@git -c tar.umask=022 archive --format=tar --prefix=$(dist_name)/ HEAD | gzip -n -9 | cmp -s - $(dist_tarball) || \
+	@$(dist_archive) | cmp -s - $(dist_tarball) || \
 		{ echo "make distcheck: the tarball made again differs from $(dist_tarball)" >&2; exit 1; }
 	+$(MAKE) -C "$(distcheck_unpacked)/$(dist_name)" JOBS=$(JOBS)
 	+$(MAKE) -C "$(distcheck_unpacked)/$(dist_name)" check JOBS=$(JOBS)
