@@ -75,7 +75,7 @@ wrong_modes() { # folders not 0755 and files not 0644, under STAGE
 
 check_install() { # check_install HOW STAGE
 	local how=$1 stage=$2 got named dir modes
-	got=$(cd "$stage" && find . -type f | sed 's#^\.##' | LC_ALL=C sort)
+	got=$(cd "$stage" && find . ! -type d | sed 's#^\.##' | LC_ALL=C sort)
 	expect "$how: the installed files are those listed, found:
 $got" test "$got" = "$want"
 	expect "$how: the library form is installed as built" cmp -s "$library_object" "$stage$libdir/libzelk/strrchr.o"
