@@ -144,7 +144,8 @@ endif
 
 # The packages each target needs (tools/install-deps): the cross toolchain
 # to build the objects, and the tests' tools only where tests are built.
-deps_build := build $(if $(filter clang,$(COMPILER)),clang) $(if $(filter OFF,$(tree_testing)),,test)
+deps_objects := build $(if $(filter clang,$(COMPILER)),clang)
+deps_build := $(deps_objects) $(if $(filter OFF,$(tree_testing)),,test)
 deps_check := build clang test
 
 # make check's trees, each tested even when another fails. Every tree that
@@ -175,7 +176,7 @@ distcheck_dir := build/distcheck
 configure_target = $(call configure,$(TARGET_BUILD),$(testing_setting) $(call target_settings,$(COMPILER)))
 settings_given := $(foreach v,SYMBOL_PREFIX libdir includedir mandir BUILD_TESTING,$(call given,$(v)))
 define build_objects
-@tools/install-deps --check $(deps_build)
+@tools/install-deps --check $(deps_objects)
 $(if $(or $(settings_given),$(if $(wildcard $(TARGET_BUILD)/CMakeCache.txt),,new)),$(configure_target))
 +cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
 endef
