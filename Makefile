@@ -71,8 +71,8 @@ endif
 ifneq ($(filter 0% 1% 2% 3% 4% 5% 6% 7% 8% 9%,$(symbol_prefix)),)
 $(call refuse_prefix,it must be a C identifier ([A-Za-z_][A-Za-z0-9_]*): it starts with a digit)
 endif
-ifneq ($(filter __% $(patsubst %,_%%,A B C D E F G H I J K L M N O P Q R S T U V W X Y Z),$(symbol_prefix)),)
-$(call refuse_prefix,names that begin with two underscores or with an underscore and a capital are reserved to the implementation)
+ifneq ($(or $(findstring __,$(symbol_prefix)),$(filter $(patsubst %,_%%,A B C D E F G H I J K L M N O P Q R S T U V W X Y Z),$(symbol_prefix))),)
+$(call refuse_prefix,names that hold two underscores in a row or begin with an underscore and a capital are reserved to the implementation)
 endif
 export ZELK_SYMBOL_PREFIX := $(symbol_prefix)
 prefix_setting = "-DSYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX"

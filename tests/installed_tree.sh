@@ -11,9 +11,9 @@
 # folders that the tree was built in. make uninstall must then leave the
 # make install's DESTDIR empty.
 #
-#   installed_tree.sh SOURCE_DIR BUILD_DIR LIBRARY_OBJECT KERNEL_OBJECT SYMBOL_PREFIX NM
+#   installed_tree.sh SOURCE_DIR BUILD_DIR LIBRARY_OBJECT KERNEL_OBJECT
 set -euo pipefail
-source_dir=$1 build_dir=$2 library_object=$3 kernel_object=$4 symbol_prefix=$5 nm=$6
+source_dir=$1 build_dir=$2 library_object=$3 kernel_object=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-installed.XXXXXX")
 passed=0 failed=0 summarised=""
@@ -33,9 +33,13 @@ expect() { # expect WHAT COMMAND...
 	fi
 }
 
-# The folders as this tree was configured with them (make's libdir,
-# includedir), each under the prefix unless absolute.
+# The tree's settings as it was configured with them: the symbol prefix,
+# the target's nm, and the folders (make's libdir, includedir), each under
+# the prefix unless absolute.
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+symbol_prefix=$(cached SYMBOL_PREFIX)
+nm=$(cached ZELK_NM)
+nm=${nm:-$(cached CMAKE_NM)}
 under_prefix() { if [[ $1 == /* ]]; then echo "$1"; else echo "$prefix/$1"; fi; }
 libdir=$(under_prefix "$(cached CMAKE_INSTALL_LIBDIR)")
 includedir=$(under_prefix "$(cached CMAKE_INSTALL_INCLUDEDIR)")
