@@ -110,6 +110,10 @@ case $(cd "$build_dir" && pwd -P) in
 *) compiler="" ;;
 esac
 expect "make install installs the Makefile's trees (build/powerpc, build/powerpc-clang), not $build_dir" test -n "$compiler"
+# The make that runs this test passes its own settings down to every make
+# below it; this one is given only its own, so that it installs the tree as
+# it is, and reconfigures nothing while other tests read the tree.
+make() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make "$@"; }
 if [[ -n $compiler ]]; then
 	made="$work/make's stage"
 	if make -C "$source_dir" install COMPILER=$compiler DESTDIR="$made" PREFIX="$prefix" >"$work/make.log" 2>&1; then
