@@ -50,6 +50,8 @@ ok='ok=echo ok'
 claim='claim=echo FAIL inductive, every length: the return: not the result && exit 1'
 refused='refused=echo FAIL bounded, lengths 0-16: refused: the solver reached its resource limit && exit 1'
 skipped='skipped=exit 77'
+# The proof's own tally: a refusal on a line of its own kind.
+tallied='tallied=echo REFUSED bounded: refused: resource limit 1000 reached && echo 0 passed, 1 failed && exit 1'
 run_case "all passed" 0 "Fixture (build): passed, 2 of 2 tests" "$ok" "ok2=true"
 run_case "a failed claim and a refusal, named apart" 1 \
 	"Fixture (build): FAILED: 2 of 3 tests failed: claim; refused by the solver at its limit, not a failed claim: refused (bounded, lengths 0-16: refused: the solver reached its resource limit)" \
@@ -57,6 +59,9 @@ run_case "a failed claim and a refusal, named apart" 1 \
 run_case "a refusal alone is no failed claim" 1 \
 	"Fixture (build): FAILED: 1 of 2 tests failed: refused by the solver at its limit, not a failed claim: refused (*)" \
 	"$ok" "$refused"
+run_case "a refusal as the proof's tally prints it" 1 \
+	"Fixture (build): FAILED: 1 of 2 tests failed: refused by the solver at its limit, not a failed claim: tallied (bounded: refused: resource limit 1000 reached)" \
+	"$ok" "$tallied"
 run_case "an undeclared skip fails" 1 "Fixture (build): FAILED: did not run, and the tree declares no reason: skipped*" \
 	"$ok" "$skipped"
 
