@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
-# Installs the build into a DESTDIR and a prefix that both hold blanks, and
-# checks what lands there: the files that callers are promised, the objects
-# as built, and no trace of the folders that the tree was built in.
+# Installs the build into a DESTDIR and a prefix that both hold blanks, in
+# the two ways its users do: through cmake --install, and through the
+# Makefile's make install, the command the README gives (so that its
+# quoting is exercised too). Each install is checked: the files that
+# callers are promised and nothing else, the objects as built, the modes
+# (files 0644, folders 0755), every function each header declares named
+# by the object's symbols and every symbol declared, and no trace of the
+# folders that the tree was built in. make uninstall must then leave the
+# make install's DESTDIR empty.
 #
 #   installed_tree.sh SOURCE_DIR BUILD_DIR LIBRARY_OBJECT KERNEL_OBJECT
 set -euo pipefail
@@ -14,10 +20,9 @@ passed=0 failed=0 summarised=""
 # A step that stops the script early is one more failure.
 trap 'status=$?; rm -rf "$work"
 	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
-stage="$work/stage dir"
 prefix="/opt/z elk"
-DESTDIR=$stage cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-tree=$stage$prefix
+# The modes checked are those of an install under the usual umask.
+umask 022
 
 expect() { # expect WHAT COMMAND...
 	if "${@:2}"; then
@@ -28,24 +33,113 @@ expect() { # expect WHAT COMMAND...
 	fi
 }
 
-want='include/libkern/libkern.h
-include/libzelk/libkern.h
-lib/cmake/zelk/zelkConfig.cmake
-lib/cmake/zelk/zelkConfigVersion.cmake
-lib/libkern/strrchr.o
-lib/libzelk/strrchr.o'
-got=$(cd "$tree" && find . -type f | sed 's#^\./##' | LC_ALL=C sort)
-expect "the installed files are those listed, found:
-$got" test "$got" = "$want"
-expect "the library form is installed as built" cmp -s "$library_object" "$tree/lib/libzelk/strrchr.o"
-expect "the kernel form is installed as built" cmp -s "$kernel_object" "$tree/lib/libkern/strrchr.o"
+# The tree's settings as it was configured with them: the symbol prefix,
+# the target's nm, and the folders (make's libdir, includedir), each under
+# the prefix unless absolute.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+symbol_prefix=$(cached SYMBOL_PREFIX)
+nm=$(cached ZELK_NM)
+nm=${nm:-$(cached CMAKE_NM)}
+under_prefix() { if [[ $1 == /* ]]; then echo "$1"; else echo "$prefix/$1"; fi; }
+libdir=$(under_prefix "$(cached CMAKE_INSTALL_LIBDIR)")
+includedir=$(under_prefix "$(cached CMAKE_INSTALL_INCLUDEDIR)")
+mandir=$(under_prefix "$(cached CMAKE_INSTALL_MANDIR)")
+docdir=$(under_prefix "$(cached CMAKE_INSTALL_DOCDIR)")
+want=$(LC_ALL=C sort <<EOF
+$docdir/LICENSE
+$mandir/man3/${symbol_prefix}rindex.3
+$mandir/man3/${symbol_prefix}strrchr.3
+$mandir/man9/rindex.9
+$mandir/man9/strrchr.9
+$libdir/libkern/libkern.a
+$libdir/libzelk/libzelk.a
+$libdir/pkgconfig/libkern.pc
+$libdir/pkgconfig/zelk.pc
+$includedir/libkern/libkern.h
+$includedir/libzelk/libkern.h
+$libdir/cmake/zelk/zelkConfig.cmake
+$libdir/cmake/zelk/zelkConfigVersion.cmake
+$libdir/libkern/strrchr.o
+$libdir/libzelk/strrchr.o
+EOF
+)
 
-# Each folder that a caller's build could be sent back to, and the prefix,
-# which the tree must not need to stay at.
-for dir in "$source_dir" "$build_dir" "$stage" "$prefix"; do
-	named=$(grep -rlF -- "$dir" "$stage" || true)
-	expect "no installed file names $dir, found in: $named" test -z "$named"
-done
+# The function names that HEADER (as included, from INCLUDE_DIR) declares,
+# as the compiler reads them, one a line; and the external symbols, defined
+# or referenced, of OBJECT.
+declared() {
+	printf '#include <%s>\n' "$2" >"$work/declared.c"
+	gcc -std=c99 -fsyntax-only -aux-info "$work/declared.aux" -I"$1" "$work/declared.c" &&
+		sed -n 's/^.*[^A-Za-z0-9_]\([A-Za-z_][A-Za-z0-9_]*\) (.*$/\1/p' "$work/declared.aux" | LC_ALL=C sort
+}
+symbols() { "$nm" --extern-only --portability "$1" | cut -d' ' -f1 | LC_ALL=C sort; }
+# Every name HEADER declares, and only those, is a symbol of OBJECT, and
+# each carries PREFIX.
+header_matches() { # header_matches STAGE HEADER OBJECT PREFIX
+	local names
+	names=$(declared "$1$includedir" "$2") || return 1
+	[[ -n $names && $names == "$(symbols "$3")" ]] || {
+		echo "$2 declares: $(echo $names); the object's symbols: $(echo $(symbols "$3"))"
+		return 1
+	}
+	[[ -z $(grep -v "^$4" <<<"$names") ]] || { echo "$2 declares names without the prefix $4: $(grep -v "^$4" <<<"$names" | tr '\n' ' ')"; return 1; }
+}
+wrong_modes() { # folders not 0755 and files not 0644, under STAGE
+	find "$1" -mindepth 1 \( -type d ! -perm 0755 -o -type f ! -perm 0644 \) -printf '%m %p\n'
+}
+
+check_install() { # check_install HOW STAGE
+	local how=$1 stage=$2 got named dir modes
+	got=$(cd "$stage" && find . ! -type d | sed 's#^\.##' | LC_ALL=C sort)
+	expect "$how: the installed files are those listed, found:
+$got" test "$got" = "$want"
+	expect "$how: the library form is installed as built" cmp -s "$library_object" "$stage$libdir/libzelk/strrchr.o"
+	expect "$how: the kernel form is installed as built" cmp -s "$kernel_object" "$stage$libdir/libkern/strrchr.o"
+	modes=$(wrong_modes "$stage")
+	expect "$how: files 0644 and folders 0755, but:
+$modes" test -z "$modes"
+	expect "$how: <libzelk/libkern.h> declares the library form's symbols, under $symbol_prefix" \
+		header_matches "$stage" libzelk/libkern.h "$stage$libdir/libzelk/strrchr.o" "$symbol_prefix"
+	expect "$how: <libkern/libkern.h> declares the kernel form's symbols" \
+		header_matches "$stage" libkern/libkern.h "$stage$libdir/libkern/strrchr.o" ""
+	# Each folder that a caller's build could be sent back to, and the
+	# prefix, which the tree must not need to stay at.
+	for dir in "$source_dir" "$build_dir" "$stage" "$prefix"; do
+		named=$(grep -rlF -- "$dir" "$stage" || true)
+		expect "$how: no installed file names $dir, found in: $named" test -z "$named"
+	done
+}
+
+stage="$work/stage dir"
+DESTDIR=$stage cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+check_install "cmake --install" "$stage"
+
+# make install installs the tree of the COMPILER that built it.
+case $(cd "$build_dir" && pwd -P) in
+"$(cd "$source_dir" && pwd -P)/build/powerpc") compiler=gcc ;;
+"$(cd "$source_dir" && pwd -P)/build/powerpc-clang") compiler=clang ;;
+*) compiler="" ;;
+esac
+expect "make install installs the Makefile's trees (build/powerpc, build/powerpc-clang), not $build_dir" test -n "$compiler"
+# The make that runs this test passes its own settings down to every make
+# below it; this one is given only its own, so that it installs the tree as
+# it is, and reconfigures nothing while other tests read the tree.
+make() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make "$@"; }
+if [[ -n $compiler ]]; then
+	made="$work/make's stage"
+	if make -C "$source_dir" install COMPILER=$compiler DESTDIR="$made" PREFIX="$prefix" >"$work/make.log" 2>&1; then
+		check_install "make install" "$made"
+		expect "make install and cmake --install install the same" diff -r "$stage" "$made"
+		make -C "$source_dir" uninstall COMPILER=$compiler DESTDIR="$made" PREFIX="$prefix" >"$work/make.log" 2>&1 ||
+			cat "$work/make.log"
+		left=$(find "$made" -mindepth 1)
+		expect "make uninstall leaves the DESTDIR empty, but left:
+$left" test -z "$left"
+	else
+		cat "$work/make.log"
+		expect "make install succeeds" false
+	fi
+fi
 echo "$passed passed, $failed failed"
 summarised=yes
 [[ $failed -eq 0 && $passed -gt 0 ]]

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+# tools/check-tree's summary line, on a small project of stand-in tests:
+# a tree passes only when all ran and passed; a proof that the solver
+# refused at its resource limit is named apart from a claim that failed,
+# with its refusal, so that the line never reads as a wrong object; a test
+# that skipped itself, undeclared, fails the tree.
+#
+#   check_tree.sh SOURCE_DIR
+set -uo pipefail
+check_tree=$1/tools/check-tree
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-check-tree.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+
+# run_case NAME WANT_STATUS WANT_SUMMARY TEST...; each TEST is NAME=SHELL.
+# WANT_SUMMARY is a glob that the summary line must match.
+run_case() {
+	local name=$1 want_status=$2 want=$3 test
+	shift 3
+	local project=$work/project
+	rm -rf "$project"
+	mkdir -p "$project"
+	{
+		echo 'cmake_minimum_required(VERSION 3.25)'
+		echo 'project(fixture NONE)'
+		echo 'enable_testing()'
+		for test in "$@"; do
+			echo "add_test(NAME ${test%%=*} COMMAND sh -c \"${test#*=}\")"
+		done
+		[[ " ${*%%=*} " == *" skipped "* ]] && echo 'set_tests_properties(skipped PROPERTIES SKIP_RETURN_CODE 77)'
+	} >"$project/CMakeLists.txt"
+	local status summary
+	(cd "$project" && "$check_tree" Fixture build >"$work/log" 2>&1)
+	status=$?
+	summary=$(cat "$project/build/check-summary.txt" 2>/dev/null)
+	# shellcheck disable=SC2053 # the summary is matched against a glob
+	if [[ $status -eq $want_status && $summary == $want ]]; then
+		passed=$((passed + 1))
+	else
+		failed=$((failed + 1))
+		echo "FAIL $name: exit status $status (wanted $want_status), summary:"
+		echo "    $summary"
+		echo "  wanted: $want"
+	fi
+}
+
+ok='ok=echo ok'
+claim='claim=echo FAIL inductive, every length: the return: not the result && exit 1'
+refused='refused=echo FAIL bounded, lengths 0-16: refused: the solver reached its resource limit && exit 1'
+skipped='skipped=exit 77'
+# The proof's own tally: a refusal on a line of its own kind.
+tallied='tallied=echo REFUSED bounded: refused: resource limit 1000 reached && echo 0 passed, 1 failed && exit 1'
+run_case "all passed" 0 "Fixture (build): passed, 2 of 2 tests" "$ok" "ok2=true"
+run_case "a failed claim and a refusal, named apart" 1 \
+	"Fixture (build): FAILED: 2 of 3 tests failed: claim; refused by the solver at its limit, not a failed claim: refused (bounded, lengths 0-16: refused: the solver reached its resource limit)" \
+	"$ok" "$claim" "$refused"
+run_case "a refusal alone is no failed claim" 1 \
+	"Fixture (build): FAILED: 1 of 2 tests failed: refused by the solver at its limit, not a failed claim: refused (*)" \
+	"$ok" "$refused"
+run_case "a refusal as the proof's tally prints it" 1 \
+	"Fixture (build): FAILED: 1 of 2 tests failed: refused by the solver at its limit, not a failed claim: tallied (bounded: refused: resource limit 1000 reached)" \
+	"$ok" "$tallied"
+run_case "an undeclared skip fails" 1 "Fixture (build): FAILED: did not run, and the tree declares no reason: skipped*" \
+	"$ok" "$skipped"
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 && $passed -gt 0 ]]

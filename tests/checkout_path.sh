@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+# The tree copied to a path that holds a blank, a quote and a "$", as a
+# user's checkout may: there make builds the objects alone (BUILD_TESTING=
+# OFF) and make install installs them. Each step must work, and the objects
+# must be this tree's, byte for byte: neither the shell nor make may take
+# the path apart or expand what is in it.
+#
+#   checkout_path.sh SOURCE_DIR COMPILER SYMBOL_PREFIX LIBRARY_OBJECT KERNEL_OBJECT
+set -uo pipefail
+source_dir=$1 compiler=$2 symbol_prefix=$3 library_object=$4 kernel_object=$5
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-path.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+expect() { # expect WHAT COMMAND...
+	if "${@:2}"; then
+		passed=$((passed + 1))
+	else
+		failed=$((failed + 1))
+		echo "FAIL $1"
+	fi
+}
+
+copy="$work/it's a \$HOME dir/zelk"
+mkdir -p "$copy"
+tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+build=build/powerpc
+# Only the settings given here, none from a make that runs this test.
+make() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make "$@"; }
+[[ $compiler == clang ]] && build=build/powerpc-clang
+
+if make -C "$copy" COMPILER="$compiler" BUILD_TESTING=OFF SYMBOL_PREFIX="$symbol_prefix" JOBS=2 >"$work/log" 2>&1; then
+	passed=$((passed + 1))
+	expect "the library form built there is this tree's" cmp -s "$library_object" "$copy/$build/lib/libzelk/strrchr.o"
+	expect "the kernel form built there is this tree's" cmp -s "$kernel_object" "$copy/$build/sys/lib/libkern/strrchr.o"
+	stage="$work/stage's \$dir"
+	if make -C "$copy" install COMPILER="$compiler" DESTDIR="$stage" prefix=/usr >"$work/log" 2>&1; then
+		passed=$((passed + 1))
+		expect "make install from there installs the library form" test -f "$stage/usr/lib/libzelk/strrchr.o"
+	else
+		failed=$((failed + 1))
+		echo "FAIL make install in $copy:"
+		cat "$work/log"
+	fi
+else
+	failed=$((failed + 1))
+	echo "FAIL make in $copy:"
+	cat "$work/log"
+fi
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 && $passed -gt 0 ]]
