@@ -16,7 +16,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
 
-commands="cmake make powerpc-linux-gnu-g++ powerpc-linux-gnu-objcopy clang qemu-ppc g++ python3 pkg-config meson ninja mandoc bmake gcc patch xz taskset"
+commands="cmake make powerpc-linux-gnu-g++ powerpc-linux-gnu-objcopy clang qemu-ppc g++ python3 pkg-config meson ninja mandoc bmake groff gcc patch xz taskset"
 # run_case NAME EXPECT_STATUS EXPECT_APT EXPECT_MESSAGE UID MISSING -- ARGS...
 # MISSING: the commands and the packages (by dpkg) that are not there.
 # EXPECT_APT: what apt-get was called with, one call a line ("" for never).

@@ -43,8 +43,8 @@ nm=${nm:-$(cached CMAKE_NM)}
 under_prefix() { if [[ $1 == /* ]]; then echo "$1"; else echo "$prefix/$1"; fi; }
 libdir=$(under_prefix "$(cached CMAKE_INSTALL_LIBDIR)")
 includedir=$(under_prefix "$(cached CMAKE_INSTALL_INCLUDEDIR)")
-mandir=$(under_prefix "$(cached CMAKE_INSTALL_MANDIR)")
-docdir=$(under_prefix "$(cached CMAKE_INSTALL_DOCDIR)")
+mandir=$(under_prefix "$(c=$(cached CMAKE_INSTALL_MANDIR); echo "${c:-share/man}")")
+docdir=$(under_prefix "$(c=$(cached CMAKE_INSTALL_DOCDIR); echo "${c:-share/doc/zelk}")")
 want=$(LC_ALL=C sort <<EOF
 $docdir/LICENSE
 $mandir/man3/${symbol_prefix}rindex.3
