@@ -82,8 +82,18 @@ endif
 # so that a checkout path holding a "$", a quote or a blank is passed whole.
 export ZELK_SOURCE_DIR := $(CURDIR)
 # The toolchain file by its absolute path, which cmake reads the same from
-# any folder.
-target_settings = $(prefix_setting) "-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))" \
+# any folder. TOOLCHAIN=FILE names one's own for COMPILER's tree, taken as
+# typed and made absolute by the shell; the flags that make the objects
+# what they are are the build's own, so any file that names the compilers
+# gives the same objects. A tree keeps the file it was first configured
+# with, as cmake does: give it to a new tree (make clean first).
+ifeq ($(filter-out undefined default,$(origin TOOLCHAIN)),)
+toolchain_setting = "-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))"
+else
+export ZELK_TOOLCHAIN := $(value TOOLCHAIN)
+toolchain_setting = $(if $(filter $(COMPILER),$(1)),"-DCMAKE_TOOLCHAIN_FILE=$$(realpath -m -- "$$ZELK_TOOLCHAIN")","-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))")
+endif
+target_settings = $(prefix_setting) $(call toolchain_setting,$(1)) \
 	"-DZELK_PSIM_DIR=$$ZELK_SOURCE_DIR/$(build_psim)" $(install_dir_settings)
 configure = cmake -S . -B $(1) $(2) >/dev/null
 # Under make -jN the builds share make's job slots (the recipes that build
@@ -174,7 +184,7 @@ distcheck_dir := build/distcheck
 # configure only a tree that is new or given a setting, so that an install
 # run as root leaves the tree's own files as they were.
 configure_target = $(call configure,$(TARGET_BUILD),$(testing_setting) $(call target_settings,$(COMPILER)))
-settings_given := $(foreach v,SYMBOL_PREFIX libdir includedir mandir BUILD_TESTING,$(call given,$(v)))
+settings_given := $(foreach v,SYMBOL_PREFIX libdir includedir mandir BUILD_TESTING TOOLCHAIN,$(call given,$(v)))
 define build_objects
 @tools/install-deps --check $(deps_objects)
 $(if $(or $(settings_given),$(if $(wildcard $(TARGET_BUILD)/CMakeCache.txt),,new)),$(configure_target))
@@ -300,6 +310,7 @@ help:
 	@echo "Settings:"
 	@echo "  SYMBOL_PREFIX=p   the library form's prefix, a C identifier; the tree keeps it (zelkns_)"
 	@echo "  COMPILER=clang    build, install and bench clang's objects (gcc)"
+	@echo "  TOOLCHAIN=file    one's own toolchain file for COMPILER's tree, given to a new tree (the tree's own)"
 	@echo "  BUILD_TESTING=OFF build the objects alone, with only the cross toolchain; the tree keeps it"
 	@echo "  prefix=/path      where make install puts things, absolute; PREFIX is the same (/usr/local)"
 	@echo "  DESTDIR=/path     a staging folder put before the prefix"
