@@ -242,7 +242,8 @@ def _state_slots(m):
     """(name, term) of every register of a Machine."""
     slots = [(f"r{i}", v) for i, v in enumerate(m.gpr)]
     slots += [(f"cr{i}", v) for i, v in enumerate(m.cr)]
-    slots += [("so", m.so), ("ov", m.ov), ("ca", m.ca), ("lr", m.lr), ("ctr", m.ctr)]
+    slots += [("so", m.so), ("ov", m.ov), ("ca", m.ca), ("xer", m.xer_rest), ("lr", m.lr),
+              ("ctr", m.ctr)]
     return slots
 
 
@@ -267,7 +268,7 @@ class Inductive:
 
     def inputs(self):
         e = self.e
-        names = {str(v) for v in e.m.gpr + e.m.cr + [e.m.so, e.m.ov, e.m.ca, e.m.lr, e.m.ctr]}
+        names = {str(v) for _, v in _state_slots(e.m)}
         return names | {str(b) for b in self.program.base.values()} | \
             {str(b) for b in self.program.externals.values()}
 
@@ -348,7 +349,8 @@ class Inductive:
                            [(v, frame[k]) for k, v in head.frame_vars.items()])
         assumed = [sub(f) for f in assumed]
         m = Machine([values[f"r{i}"] for i in range(32)], [values[f"cr{i}"] for i in range(32)],
-                    values["so"], values["ov"], values["ca"], values["lr"], values["ctr"])
+                    values["so"], values["ov"], values["ca"], values["lr"], values["ctr"],
+                    values["xer"])
         return Path(m, [self.e.p != 0] + assumed, head.where, head.ghost, frame)
 
     def arrival_facts(self, head, path):
@@ -573,7 +575,7 @@ class NullPath(Question):
             m.gpr[r] = z3.BitVec(f"{tag}r{r}", 32)
         for b in VOLATILE_CR:
             m.cr[b] = z3.Bool(f"{tag}cr{b}")
-        m.so, m.ov, m.ca = z3.Bool(f"{tag}so"), z3.Bool(f"{tag}ov"), z3.Bool(f"{tag}ca")
+        m.set_xer_word(z3.BitVec(f"{tag}xer", 32))
         m.lr, m.ctr = z3.BitVec(f"{tag}lr", 32), z3.BitVec(f"{tag}ctr", 32)
         d = self.stack_offset(path, m.gpr[1])
         if d is None:

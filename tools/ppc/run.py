@@ -312,7 +312,7 @@ def merge(a, b):
                 [_merge_term(ca, x, y) for x, y in zip(a.m.cr, b.m.cr)],
                 _merge_term(ca, a.m.so, b.m.so), _merge_term(ca, a.m.ov, b.m.ov),
                 _merge_term(ca, a.m.ca, b.m.ca), _merge_term(ca, a.m.lr, b.m.lr),
-                _merge_term(ca, a.m.ctr, b.m.ctr))
+                _merge_term(ca, a.m.ctr, b.m.ctr), _merge_term(ca, a.m.xer_rest, b.m.xer_rest))
     p = Path(m, common + [z3.Or(ca, cb)], a.where,
              {k: _merge_term(ca, v, b.ghost[k]) for k, v in a.ghost.items()},
              {k: _merge_term(ca, v, b.frame[k]) for k, v in a.frame.items()})
