@@ -26,6 +26,9 @@ from ppc.decode import ACCESSES, SPRS
 W = 32
 MASK = 0xFFFFFFFF
 XER_REST = 29  # XER's bits below SO, OV and CA
+# Bits 12 and 13 (0x000C0000), which 64-bit machines give OV32 and CA32, are
+# not held by a 32-bit one: after mtxer, mfxer reads them as 0, as qemu does.
+XER_UNHELD = 0x000C0000
 
 
 def bv(value, bits=W):
@@ -72,7 +75,7 @@ class Machine:
         self.so = z3.Extract(31, 31, word) == 1
         self.ov = z3.Extract(30, 30, word) == 1
         self.ca = z3.Extract(29, 29, word) == 1
-        self.xer_rest = z3.Extract(XER_REST - 1, 0, word)
+        self.xer_rest = z3.Extract(XER_REST - 1, 0, word & bv(~XER_UNHELD))
 
 
 class Flow:
