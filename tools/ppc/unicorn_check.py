@@ -372,12 +372,55 @@ def _plant_branch_target_skewed():
     S.SEMANTICS["bc"] = S._branch(S._bc_condition, skewed)
 
 
+def _plant_store_symbolic_dropped():
+    # A store whose address is not a constant term does nothing (but update
+    # rA): only a run on symbolic registers can show it.
+    for name, acc in S.ACCESSES.items():
+        if acc.kind == "store":
+            def store(m, i, imm16, mem, cia, original=S.SEMANTICS[name]):
+                ea = z3.simplify(S._address(m, i, imm16))
+                if z3.is_bv_value(ea):
+                    return original(m, i, imm16, mem, cia)
+                if i.access.update:
+                    m.gpr[i.ra] = ea
+            S.SEMANTICS[name] = store
+
+
+def _plant_relocated_immediate_zero_extended():
+    original = S._imm
+    S._imm = lambda i, imm16, signed=True: \
+        z3.ZeroExt(16, imm16) if imm16 is not None else original(i, imm16, signed)
+
+
+def _plant_displacement_carry_dropped():
+    # For a small displacement, the address keeps the base's high half.
+    original = S._address
+
+    def address(m, i, imm16):
+        ea = original(m, i, imm16)
+        if i.access.indexed or imm16 is not None or not -256 <= i.imm < 256:
+            return ea
+        return z3.Concat(z3.Extract(31, 16, S._ra0(m, i)), z3.Extract(15, 0, ea))
+    S._address = address
+
+
+_SIGNED_D = ("addi", "addic", "addic.", "subfic", "mulli", "cmpi")
+_STORES = tuple(n for n, a in S.ACCESSES.items() if a.kind == "store")
+_DISPLACED = tuple(n for n, a in S.ACCESSES.items() if not a.indexed)
+
 # Each planted fault: the operations that it changes, and how it is planted.
+# The first ones are for this check; the last three are faults in the
+# semantics as the symbolic runner uses them (runner_check), the latter two
+# of which this check finds as well.
 PLANTS = {"cmplw-signed": (("cmpl",), _plant_cmplw_signed),
           "cmplw-high-halfword": (("cmpl",), _plant_cmplw_high_halfword),
           "addme-ignores-carry": (("addme",), _plant_addme_ignores_carry),
           "lbz-sign-extends": (("lbz",), _plant_lbz_sign_extends),
-          "branch-target-skewed": (("b", "bc"), _plant_branch_target_skewed)}
+          "branch-target-skewed": (("b", "bc"), _plant_branch_target_skewed),
+          "store-symbolic-dropped": (_STORES, _plant_store_symbolic_dropped),
+          "relocated-immediate-zero-extended": (_SIGNED_D + _DISPLACED,
+                                                _plant_relocated_immediate_zero_extended),
+          "displacement-carry-dropped": (_DISPLACED, _plant_displacement_carry_dropped)}
 
 
 def object_words(paths):
