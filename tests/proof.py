@@ -33,10 +33,6 @@ import time
 
 from ppc import decode, run, prove
 
-# What the null path passes to kern_assert, byte for byte.
-FORMAT = b'kernel %sassertion "%s" failed: file "%s", line %d '
-QUALIFIER = b""
-CONDITION = b"p != ((void *)0)"
 NULL_CHECK = re.compile(r"\bp\s*==\s*(nullptr|NULL|0)\b")
 
 
@@ -102,7 +98,7 @@ def run_bounded(args, path, tally, lengths):
         try:
             prove.bounded(program, entry, args.frame_stores, n, solver)
         except run.Failed as f:
-            q = prove.Bounded(program, solver, prove.Entry(program), args.frame_stores, n)
+            q = prove.Bounded(program, solver, prove.entry_of(program), args.frame_stores, n)
             where = f": {prove.describe(q, f.model)}" if f.model is not None else ""
             tally.bad(f"bounded, length {n}: {f}{where}")
             all_ok = False
@@ -115,13 +111,11 @@ def run_bounded(args, path, tally, lengths):
 
 def run_null(args, path, tally):
     entry, _, callee = names(args)
-    arguments = [("the format", FORMAT), ("the qualifier", QUALIFIER),
-                 ("the condition", CONDITION), ("the file", args.file.encode())]
     line = check_line(args.source)
     solver = run.Solver()
     t = time.time()
     try:
-        prove.null_path(run.Program(path), entry, callee, arguments, line, solver)
+        prove.null_path(run.Program(path), entry, callee, args.file.encode(), line, solver)
     except run.Failed as f:
         tally.bad(f"null path: {f}")
         return False

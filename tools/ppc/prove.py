@@ -28,42 +28,21 @@ import re
 import z3
 
 from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset
+from ppc import contract as C
 from ppc.semantics import Machine, bv
 
-PRESERVED = [1, 2] + list(range(13, 32))
-PRESERVED_CR = list(range(8, 20))  # CR2, CR3, CR4
-VOLATILE = [0] + list(range(3, 13))
-VOLATILE_CR = [b for b in range(32) if b not in PRESERVED_CR]
-STACK_BELOW = 4096  # how far below the caller's r1 the routine may keep a frame
-LR_SAVE = (4, 8)  # the caller's LR save word, which the ABI gives the callee
+STACK_BELOW = C.FRAME_MAX
+LR_SAVE = C.LR_SAVE
 
 
-class Entry:
-    """The registers at the call, symbolic, and what the ABI promises of them."""
-
-    def __init__(self, program):
-        self.m = Machine.fresh("entry.")
-        self.p, self.ch, self.r1 = self.m.gpr[3], self.m.gpr[4], self.m.gpr[1]
-        self.lr = self.m.lr
-        self.c = z3.Extract(7, 0, self.ch)
-        self.assumptions = program.assumptions + [
-            self.r1 & 15 == 0, self.lr & 3 == 0,
-            z3.UGE(self.r1, STACK_BELOW), z3.ULE(self.r1, bv(0xFFFFFFFF - 16))]
-
-    def outside_stack(self, address):
-        lo = self.r1 - STACK_BELOW
-        return z3.Or(z3.ULT(address, lo), z3.UGE(address, self.r1 + LR_SAVE[1]))
-
-    def convention(self, m):
-        """(name, fact) for the registers that a return must have kept."""
-        facts = [(f"r{r} kept", m.gpr[r] == self.m.gpr[r]) for r in PRESERVED]
-        facts += [(f"CR bit {b} kept", m.cr[b] == self.m.cr[b]) for b in PRESERVED_CR]
-        return facts
+def entry_of(program):
+    """The registers at the entry, as the contract sees them."""
+    return C.Entry(Machine.fresh("entry."), program.assumptions)
 
 
-# The ghost values of the normal path, by name, with their widths; each is 0
-# at the entry (Question says what they hold).
-GHOST = {"k": 32, "m": 32, "mp": 32, "mpp": 32, "b": 8, "bp": 8}
+def outside_stack(e, address):
+    lo = e.r1 - STACK_BELOW
+    return z3.Or(z3.ULT(address, lo), z3.UGE(address, e.r1 + LR_SAVE[1]))
 
 
 class Question(Policy):
@@ -155,16 +134,11 @@ class Induction(Question):
         g, e = path.ghost, self.e
         if size != 1:
             raise Failed(f"{loc}: a load of {size} bytes")
-        self.check(path, loc, [("the address of byte k", address == e.p + g["k"]),
-                               ("after a non-zero byte", z3.Or(g["k"] == 0, g["b"] != 0))],
-                   "a load of the string")
+        self.check(path, loc, C.read_claims(e, g, address), "a load of the string")
         self.byte_names += 1
         b = z3.BitVec(f"byte{self.byte_names}", 8)
-        path.cond += [z3.ULE(e.p, e.p + g["k"]), e.outside_stack(e.p + g["k"])]
-        g["mpp"], g["mp"] = g["mp"], g["m"]
-        g["m"] = z3.If(b == e.c, g["k"] + 1, g["m"])
-        g["bp"], g["b"] = g["b"], b
-        g["k"] = g["k"] + 1
+        path.cond += [z3.ULE(e.p, e.p + g["k"]), outside_stack(e, e.p + g["k"])]
+        C.after_read(e, g, b)
         path.loads += 1
         return b
 
@@ -175,11 +149,7 @@ class Induction(Question):
         return False
 
     def ret(self, path, loc):
-        g, e, m = path.ghost, self.e, path.m
-        model = z3.If(g["m"] == 0, bv(0), e.p + g["m"] - 1)
-        self.check(path, loc, [("every byte up to the terminator read", z3.And(g["k"] != 0, g["b"] == 0)),
-                               ("the result", m.gpr[3] == model)] + e.convention(m),
-                   "the return")
+        self.check(path, loc, C.return_claims(self.e, path.ghost, path.m), "the return")
 
 
 class Candidate:
@@ -198,7 +168,7 @@ class Head:
         self.where = where
         self.vars = Machine.fresh(f"{tag}.")
         self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in frame_keys}
-        self.ghost = {name: z3.BitVec(f"{tag}.{name}", bits) for name, bits in GHOST.items()}
+        self.ghost = {name: z3.BitVec(f"{tag}.{name}", bits) for name, bits in C.GHOST.items()}
         self.candidates = []
 
 
@@ -253,7 +223,7 @@ class Inductive:
     def __init__(self, program, entry_symbol, frame_stores):
         self.program = program
         self.solver = Solver()
-        self.e = Entry(program)
+        self.e = entry_of(program)
         sym = program.function(entry_symbol)
         self.start = (sym.section, sym.value)
         self.heads = {}
@@ -263,7 +233,7 @@ class Inductive:
     def entry_path(self):
         e = self.e
         p = Path(e.m.copy(), [e.p != 0], self.start,
-                 {name: bv(0, bits) for name, bits in GHOST.items()})
+                 {name: bv(0, bits) for name, bits in C.GHOST.items()})
         return p
 
     def inputs(self):
@@ -271,42 +241,6 @@ class Inductive:
         names = {str(v) for _, v in _state_slots(e.m)}
         return names | {str(b) for b in self.program.base.values()} | \
             {str(b) for b in self.program.externals.values()}
-
-    def menu(self, head):
-        """The candidate terms for a 32-bit register at a head."""
-        e, g = self.e, head.ghost
-        p, k = e.p, g["k"]
-        terms = [("0", bv(0)), ("c", z3.ZeroExt(24, e.c)), ("ch", e.ch)]
-        for name, byte in (("b", g["b"]), ("b'", g["bp"])):
-            terms += [(f"zext({name})", z3.ZeroExt(24, byte)), (f"sext({name})", z3.SignExt(24, byte))]
-        terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-3, -2, -1, 0, 1, 2)]
-        # The latest match, as its address or one or two past it, with 0, 1
-        # or 2 standing for none (n makes "past - n" null with no test).
-        for none in (0, 1, 2):
-            for d in (-1, 0, 1):
-                for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
-                    at = f"p+{name}{d:+d}" if d else f"p+{name}"
-                    terms.append((f"({name}=0 ? {none} : {at})", z3.If(m == 0, bv(none), p + m + d)))
-        return terms
-
-    def ghost_facts(self, head):
-        """Facts of the bytes read so far: k bytes, the latest b and the one
-        before it b'; m, m' and m'' one past the latest match among all of
-        them, all but b, and all but b and b' (0 for none)."""
-        e, g = self.e, head.ghost
-        k, m, mp, mpp, b, bp, c = g["k"], g["m"], g["mp"], g["mpp"], g["b"], g["bp"], e.c
-        return [("k != 0", k != 0), ("k != 1", k != 1), ("k != 2", k != 2), ("c != 0", c != 0),
-                ("c = 0", c == 0), ("b != 0", b != 0), ("b = c", b == c), ("b != c", b != c),
-                ("b' != 0", bp != 0), ("b' = c", bp == c), ("b' != c", bp != c),
-                ("m = k", m == k), ("m = (b = c ? k : m')", m == z3.If(b == c, k, mp)),
-                ("m' = (b' = c ? k-1 : m'')", mp == z3.If(bp == c, k - 1, mpp)),
-                ("m' = k-1", mp == k - 1), ("m'' = k-2", mpp == k - 2),
-                ("m != 0", m != 0), ("m' != 0", mp != 0), ("m'' != 0", mpp != 0),
-                ("m = 0", m == 0), ("m' = 0", mp == 0), ("m'' = 0", mpp == 0),
-                ("m = m'", m == mp), ("m' = m''", mp == mpp),
-                ("m <= k", z3.ULE(m, k)), ("m' <= m", z3.ULE(mp, m)), ("m'' <= m'", z3.ULE(mpp, mp)),
-                ("m' < k", z3.ULT(mp, k)), ("m'' < k-1", z3.ULT(mpp, k - 1)),
-                ("p+k-1 does not wrap", z3.ULE(e.p, e.p + k - 1))]
 
     def make_candidates(self, head, first):
         """Every candidate fact of a head, from the menu and from the first
@@ -318,7 +252,7 @@ class Inductive:
         for name, var in slots.items():
             base = z3.simplify(arrived[name])
             if var.sort() == z3.BitVecSort(32):
-                for tname, term in self.menu(head):
+                for tname, term in C.menu(self.e, head.ghost):
                     cands.append(Candidate(f"{name} = {tname}", var == term, name, term))
             if _free_vars(base) <= inputs:
                 cands.append(Candidate(f"{name} = {_show(base)}", var == base, name, base))
@@ -326,7 +260,7 @@ class Inductive:
             base = z3.simplify(first.frame[k])
             if _free_vars(base) <= inputs:
                 cands.append(Candidate(f"stack r1{k:+d} = {_show(base)}", var == base, ("frame", k), base))
-        for name, fact in self.ghost_facts(head):
+        for name, fact in C.ghost_facts(self.e, head.ghost):
             cands.append(Candidate(name, fact))
         head.candidates = cands
 
@@ -485,12 +419,10 @@ class Bounded(Question):
 
     def ret(self, path, loc):
         e, m = self.e, path.m
-        model = bv(0)
-        for i, b in enumerate(self.bytes):
-            model = z3.If(b == e.c, e.p + i, model)
         if path.loads != self.length + 1:
             self.fail(path, f"{loc}: returns having read {path.loads} of the {self.length + 1} bytes")
-        self.check(path, loc, [("the result", m.gpr[3] == model)] + e.convention(m), "the return")
+        self.check(path, loc, [("the result", m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
+                   "the return")
         self.returns.append(path.condition())
 
     def merge_key(self, path):
@@ -498,7 +430,7 @@ class Bounded(Question):
 
 
 def bounded(program, entry_symbol, frame_stores, length, solver):
-    e = Entry(program)
+    e = entry_of(program)
     sym = program.function(entry_symbol)
     q = Bounded(program, solver, e, frame_stores, length)
     start = Path(e.m.copy(), [e.p != 0] + [b != 0 for b in q.bytes[:length]],
@@ -535,9 +467,9 @@ class NullPath(Question):
     callee keeps the convention: it may change the volatile registers, and
     its LR save word in this routine's frame, nothing else."""
 
-    def __init__(self, program, solver, entry, callee, arguments, line):
+    def __init__(self, program, solver, entry, callee, file, line):
         super().__init__(program, solver, entry, True)
-        self.callee, self.arguments, self.line = callee, arguments, line
+        self.callee, self.file, self.line = callee, file, line
         self.returns = 0
         self.fresh = 0
 
@@ -561,19 +493,17 @@ class NullPath(Question):
         if name != self.callee:
             raise Failed(f"{loc}: calls {name}")
         m = path.m
-        claims = [("CR bit 6 clear", z3.Not(m.cr[6])), ("r1 16-byte aligned", m.gpr[1] & 15 == 0),
-                  (f"the line {self.line}", m.gpr[7] == self.line)]
-        self.check(path, loc, claims, f"the call of {name}")
-        for reg, (what, want) in zip((3, 4, 5, 6), self.arguments):
+        self.check(path, loc, C.call_claims(m, self.line), f"the call of {name}")
+        for reg, what, want in C.null_arguments(self.file):
             got = self.pointer_string(path, loc, m.gpr[reg], f"r{reg} ({what})")
             if got != want:
                 raise Failed(f"{loc}: r{reg}, {what}, is {got!r}, not {want!r}")
         path.calls.append(loc)
         self.fresh += 1
         tag = f"after{self.fresh}."
-        for r in VOLATILE:
+        for r in C.VOLATILE_GPR:
             m.gpr[r] = z3.BitVec(f"{tag}r{r}", 32)
-        for b in VOLATILE_CR:
+        for b in C.VOLATILE_CR:
             m.cr[b] = z3.Bool(f"{tag}cr{b}")
         m.set_xer_word(z3.BitVec(f"{tag}xer", 32))
         m.lr, m.ctr = z3.BitVec(f"{tag}lr", 32), z3.BitVec(f"{tag}ctr", 32)
@@ -588,14 +518,14 @@ class NullPath(Question):
         e, m = self.e, path.m
         if len(path.calls) != 1:
             raise Failed(f"{loc}: returns after {len(path.calls)} calls of {self.callee}")
-        self.check(path, loc, [("a null result", m.gpr[3] == 0)] + e.convention(m), "the return")
+        self.check(path, loc, C.null_return_claims(e, m), "the return")
         self.returns += 1
 
 
-def null_path(program, entry_symbol, callee, arguments, line, solver):
-    e = Entry(program)
+def null_path(program, entry_symbol, callee, file, line, solver):
+    e = entry_of(program)
     sym = program.function(entry_symbol)
-    q = NullPath(program, solver, e, callee, arguments, line)
+    q = NullPath(program, solver, e, callee, file, line)
     start = Path(e.m.copy(), [e.p == 0], (sym.section, sym.value))
     if not solver.sat(start.cond + e.assumptions):
         raise Failed("the assumptions of the null path are unsatisfiable")
