@@ -346,13 +346,13 @@ def draw_case(rng, elf, entries):
         case.write(p, s + b"\0")
     case.string, case.ch = s, ch
 
-    gpr = [U._value(rng) for _ in range(32)]
+    gpr = [U.random_value(rng) for _ in range(32)]
     gpr[1], gpr[3] = r1, p
     gpr[4] = (rng.choice([0, 0xFFFFFF00, rng.getrandbits(32)]) & ~0xFF) | ch
     case.gpr = gpr
-    case.cr = U._all_ones_or_random(rng)
-    case.xer = U._all_ones_or_random(rng) & xer_held()
-    case.ctr = U._value(rng)
+    case.cr = U.all_ones_or_random(rng)
+    case.xer = U.all_ones_or_random(rng) & xer_held()
+    case.ctr = U.random_value(rng)
     return case
 
 

@@ -27,8 +27,12 @@ Unicorn's register interface hides XER's SO, OV and CA, so XER is set and
 read by running mtxer and mfxer; its translation cache is flushed after
 each new word is written.
 
+A state's XER holds only the bits that the machine holds (mtxer of all
+ones, read back): qemu's 32-bit machines drop bits 12 and 13.
+
 main(..., plant=FAULT) plants a known fault in the semantics first; the
-comparison must then find it (PLANTS lists them).
+comparison must then find it (PLANTS lists them), in the words of the
+operations that the fault changes.
 """
 import random
 
@@ -54,7 +58,7 @@ EDGES = [0, 1, 2, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x800000
          0xFFFFFFFF, 0xFFFFFFFE, 0x80000001, 0x00010000]
 
 
-def _value(rng):
+def random_value(rng):
     r = rng.random()
     if r < 0.3:
         return rng.choice(EDGES)
@@ -63,7 +67,7 @@ def _value(rng):
     return rng.getrandbits(32)
 
 
-def _all_ones_or_random(rng):
+def all_ones_or_random(rng):
     r = rng.random()
     if r < 0.2:
         return 0xFFFFFFFF
@@ -279,8 +283,8 @@ def random_state(rng, insn, run=None):
     mapped memory. Run number `run` of a word takes its operands from the
     run-th relation of the cycle (the last slot of the cycle leaves them
     independent)."""
-    state = {"gpr": [_value(rng) for _ in range(32)], "cr": _all_ones_or_random(rng),
-             "xer": _all_ones_or_random(rng), "lr": _value(rng), "ctr": _value(rng)}
+    state = {"gpr": [random_value(rng) for _ in range(32)], "cr": all_ones_or_random(rng),
+             "xer": all_ones_or_random(rng), "lr": random_value(rng), "ctr": random_value(rng)}
     if insn.name in ("bclr", "bcctr"):
         for k in ("lr", "ctr"):
             state[k] = CODE_LO + rng.randrange(CODE_SIZE) | rng.getrandbits(2)
