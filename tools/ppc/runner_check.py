@@ -26,8 +26,8 @@ top of memory, in some null; the string's bytes, ch (r4, its high bits
 random); and every other register, leaning on the edge values. An external
 function (kern_assert) is a bare return in both runs.
 
-The runner is reached through one adapter, Runner, which holds all that
-this check knows of run.py.
+The runner is reached through one adapter, Runner and its Policy Follow,
+which hold all that this check knows of run.py.
 
     runner_check.py OBJECT... [--cases N] [--seed S] [--plant FAULT]
 

@@ -16,8 +16,8 @@ through a fixed cycle of relations between the two values that it reads
 (equal, one apart, equal low halves with different high halves and the
 reverse, low halves that carry into the high half, a sum that carries out
 of the word, and 0, -1, 0x7fffffff, 0x80000000 against each other), so
-that a word run from as many states as the cycle is long meets every one
-of them whatever the seed; CR and XER are all ones in some states, and a
+that a word run from as many states as the cycle is long, as each word of
+the objects is, meets every one of them whatever the seed; CR and XER are all ones in some states, and a
 load or store is placed, in some, where its base and displacement carry
 across a 64 KiB boundary. A D-form word takes its immediate, on every
 other run, as a relocated instruction does: a 16-bit field term that the
@@ -506,7 +506,8 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
         # Each word starts the cycle of relations at its own place: a word
         # run as often as the cycle is long meets all of it.
         start = rng.randrange(len(RELATIONS) + 1)
-        for k in range(states if origin == "object" else max(2, states // 4)):
+        runs = max(states, len(RELATIONS) + 1) if origin == "object" else max(2, states // 4)
+        for k in range(runs):
             state, memory = random_state(rng, insn, start + k)
             state["xer"] &= ex.xer_held
             got = semantics_run(insn, state, memory, relocated=insn.form == "D" and k % 2 == 1)
