@@ -147,7 +147,7 @@ def symbolic_run(runner, case):
     """What the runner does on a case: (loads, stores, calls, final state)."""
     bases, externals = runner.bases()
     m = S.Machine.fresh("entry.")
-    facts = [bases[name] == value for name, value in case.bases.items()]
+    facts = [var == case.bases[name] for name, var in bases.items()]
     facts += [var == case.stubs[name] for name, var in externals.items()]
     facts += [g == v for g, v in zip(m.gpr, case.gpr)]
     facts += [b == bool(case.cr >> (31 - i) & 1) for i, b in enumerate(m.cr)]
