@@ -506,8 +506,8 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
         # Each word starts the cycle of relations at its own place: a word
         # run as often as the cycle is long meets all of it.
         start = rng.randrange(len(RELATIONS) + 1)
-        runs = max(states, len(RELATIONS) + 1) if origin == "object" else max(2, states // 4)
-        for k in range(runs):
+        times = max(states, len(RELATIONS) + 1) if origin == "object" else max(2, states // 4)
+        for k in range(times):
             state, memory = random_state(rng, insn, start + k)
             state["xer"] &= ex.xer_held
             got = semantics_run(insn, state, memory, relocated=insn.form == "D" and k % 2 == 1)
