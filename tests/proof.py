@@ -386,11 +386,23 @@ def m_load_below_r1(program, args, line):
         # Nothing is restored from the frame itself (only LR, from the
         # caller's LR save word): LR is saved in the frame instead.
         load = restores[0]
-        saves = [loc for loc in _insns(program, {call.section}) if loc.offset < call.offset
+        section = list(_insns(program, {call.section}))
+        saves = [loc for loc in section if loc.offset < call.offset
                  and loc.insn.name == "stw" and loc.insn.ra == 1 and loc.insn.imm == load.insn.imm]
-        if not saves:
+        r = load.insn.rt
+        early = [loc for loc in section if loc.offset < call.offset and loc.insn.name == "stw"
+                 and loc.insn.ra == 1 and loc.insn.rt == r]
+        found = _around_call(program, args)
+        if saves:
+            patch.set(saves[-1], with_disp(saves[-1].insn, size - 8))
+        elif early and found and not any(r in loc.insn.writes_gpr() for loc in section
+                                         if early[-1].offset < loc.offset < call.offset):
+            # Saved before the frame is pushed: saved in the frame again,
+            # from the same register, just before the call.
+            before = found[1]
+            patch.detour(before, lambda back: [before.insn.word, decode.encode_d(36, r, 1, size - 8), back(2)])
+        else:
             return None
-        patch.set(saves[-1], with_disp(saves[-1].insn, size - 8))
         disp[load.offset] = size - 8
         what = f", LR saved at {size - 8}(r1) in the frame instead of {load.insn.imm}(r1)"
     patch.set((pop.section, run_before[0].offset), pop.insn.word)
