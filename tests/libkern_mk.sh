@@ -11,7 +11,7 @@
 #   libkern_mk.sh SOURCE_DIR BINARY_DIR FLAGS_FILE PREFIX KERNEL_OBJECT
 #                 LIBRARY_OBJECT NM OBJCOPY --cxx CXX... --prove PROOF...
 #
-# PROOF is the proof's command, to which the mode and the object are added.
+# PROOF is the proof's command, to which the object and each method are added.
 set -uo pipefail
 source_dir=$1 binary_dir=$2 flags_file=$3 prefix=$4 kernel=$5 library=$6 nm=$7 objcopy=$8
 shift 8
@@ -94,7 +94,7 @@ done
 object=$work/make/build/strrchr.o
 if [[ -f $object ]]; then
 	for mode in inductive null body; do
-		if "${prove[@]}" "$mode" "$object" >"$work/proof-$mode.log" 2>&1; then
+		if "${prove[@]}" "$object" --method "$mode" >"$work/proof-$mode.log" 2>&1; then
 			pass "the fragment's kernel form: proof $mode: $(tail -n 1 "$work/proof-$mode.log")"
 		else
 			fail "the fragment's kernel form: proof $mode failed:"

@@ -1,18 +1,20 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
 
-"""Layer 5: the questions asked of a strrchr object, on its own
-instructions, for every string and every ch.
+"""Layer 5: the engine that proves an object's contract (contract.py)
+on its own instructions, for every input. It knows the ABI's stack and
+calls, the solver and the invariant search; what the routine must do is
+the contract's.
 
-The caller's side is symbolic: p (r3), ch (r4), every other register as
-it stood at entry (r1 16-byte aligned, LR word-aligned), and each section
-of the object at its own symbolic base. The string's bytes are fresh
-values, one per load: the proof shows that each load reads the next byte,
-and no address is read twice, so any string is one such choice of values.
-The string lies below the top of the address space and clear of the stack
-below the caller's r1 (and its LR save word).
+The caller's side is symbolic: the contract's arguments, every other
+register arbitrary as it stood at entry (but r1 and LR, which the ABI
+aligns), and each section of the object at its own symbolic base. The
+string's bytes are fresh values, one per load; the string lies below the
+top of the address space, and its bytes are none of the stack bytes that
+the routine stored before it reads them (the only assumption about where it
+lies: an object that stores nothing assumes nothing).
 
-- inductive(): every length, by induction at the loop heads, with the
+- Inductive: every length, by induction at the loop heads, with the
   invariants inferred from candidate facts (Houdini: start from every
   candidate that holds on arrival from the entry, drop what a step from an
   invariant does not keep, until nothing drops);
@@ -20,62 +22,66 @@ below the caller's r1 (and its LR save word).
 - null_path(): p null;
 - one_body(): the two names.
 
-Each raises run.Failed with what does not hold, or run.Refused for code
-the proof does not know; the figures are kept in `stats`.
+Each raises run.Failed, its message naming the claim ("violated: NAME"),
+or run.Refused for code the proof does not know or a solver's limit
+reached. Each first refuses a word of the function's code that the decoder
+does not know, reached or not.
 """
 import re
 
 import z3
 
 from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset
+from ppc import contract as C
 from ppc.semantics import Machine, bv
 
-PRESERVED = [1, 2] + list(range(13, 32))
-PRESERVED_CR = list(range(8, 20))  # CR2, CR3, CR4
-VOLATILE = [0] + list(range(3, 13))
-VOLATILE_CR = [b for b in range(32) if b not in PRESERVED_CR]
-STACK_BELOW = 4096  # how far below the caller's r1 the routine may keep a frame
-LR_SAVE = (4, 8)  # the caller's LR save word, which the ABI gives the callee
+def clear_of(offsets):
+    """The stack bytes that the string is assumed clear of, for the report."""
+    runs = ", ".join(f"[entry r1{lo:+d}, entry r1{hi:+d})" for lo, hi in _runs(offsets))
+    return f"the string clear of {runs}" if runs else "nothing of where the string lies"
 
 
-class Entry:
-    """The registers at the call, symbolic, and what the ABI promises of them."""
-
-    def __init__(self, program):
-        self.m = Machine.fresh("entry.")
-        self.p, self.ch, self.r1 = self.m.gpr[3], self.m.gpr[4], self.m.gpr[1]
-        self.lr = self.m.lr
-        self.c = z3.Extract(7, 0, self.ch)
-        self.assumptions = program.assumptions + [
-            self.r1 & 15 == 0, self.lr & 3 == 0,
-            z3.UGE(self.r1, STACK_BELOW), z3.ULE(self.r1, bv(0xFFFFFFFF - 16))]
-
-    def outside_stack(self, address):
-        lo = self.r1 - STACK_BELOW
-        return z3.Or(z3.ULT(address, lo), z3.UGE(address, self.r1 + LR_SAVE[1]))
-
-    def convention(self, m):
-        """(name, fact) for the registers that a return must have kept."""
-        facts = [(f"r{r} kept", m.gpr[r] == self.m.gpr[r]) for r in PRESERVED]
-        facts += [(f"CR bit {b} kept", m.cr[b] == self.m.cr[b]) for b in PRESERVED_CR]
-        return facts
+def _runs(offsets):
+    """[lo, hi) for each run of consecutive offsets."""
+    out = []
+    for k in sorted(offsets):
+        if out and out[-1][1] == k:
+            out[-1][1] = k + 1
+        else:
+            out.append([k, k + 1])
+    return [tuple(r) for r in out]
 
 
-# The ghost values of the normal path, by name, with their widths; each is 0
-# at the entry (Question says what they hold).
-GHOST = {"k": 32, "m": 32, "mp": 32, "mpp": 32, "b": 8, "bp": 8}
+def entry_of(program):
+    """The registers at the entry, as the contract sees them."""
+    return C.Entry(Machine.fresh("entry."), program.assumptions)
+
+
+def violated(claims):
+    return "violated: " + ", ".join(claims)
 
 
 class Question(Policy):
-    """What loads, stores and returns mean on the normal path (p not null):
-    the ghost values k (bytes loaded), b (the latest byte), m (one past the
-    latest match among the bytes loaded, 0 for none) and m' (the same before
-    b); loads must read byte k of the string, stores only the own frame."""
+    """What loads, stores, calls and returns mean, for every method: the
+    string's loads go to the contract (string_load), and the stack follows
+    the ABI, which has no red zone:
 
-    def __init__(self, program, solver, entry, frame_stores):
+    - r1 is a constant offset from its entry value at every instruction,
+      never above it and at most FRAME_MAX below (`depth` keeps the deepest);
+    - whenever r1 moves down, the word at the new r1 holds the old r1;
+    - every byte below the current r1 is volatile: an interrupt may write
+      it at any instruction, so a load from there is arbitrary;
+    - a load from the stack at or above r1 reads bytes that the routine
+      stored itself; a store goes into its own frame (at or above r1, below
+      the entry r1) or into the caller's LR save word, which the ABI gives it;
+    - the string's bytes are not among the stack bytes that it stored."""
+
+    def __init__(self, program, solver, entry):
         self.program, self.solver, self.e = program, solver, entry
-        self.frame_stores = frame_stores
         self.byte_names = 0
+        self.fresh = 0
+        self.depth = 0
+        self.assumed = frozenset()  # the stack bytes that the string is assumed clear of
 
     def facts(self, path):
         return path.cond + self.e.assumptions
@@ -89,7 +95,7 @@ class Question(Policy):
         raise Failed(message, model)
 
     def call(self, path, loc, name):
-        self.fail(path, f"{loc}: calls {name}")
+        self.fail(path, f"{loc}: {violated(['calls nothing'])}: calls {name}")
 
     def check(self, path, loc, claims, what):
         """Each (name, fact) of claims holds on the path, or Failed names one."""
@@ -98,42 +104,102 @@ class Question(Policy):
         if cex is None:
             return
         broken = [n for n, f in claims if z3.is_false(cex.eval(f, model_completion=True))]
-        raise Failed(f"{loc}: {what}: not {', '.join(broken) or 'all of it'}", cex)
+        raise Failed(f"{loc}: {what}: {violated(broken or ['all of it'])}", cex)
 
-    def stack_offset(self, path, address):
-        """The constant offset of an address from the caller's r1, or None."""
+    def arbitrary(self, bits, what):
+        self.fresh += 1
+        return z3.BitVec(f"{what}{self.fresh}", bits)
+
+    # -- the stack
+    def stack_offset(self, address):
+        """The constant offset of an address from the entry r1, as the term
+        stands, or None."""
         d = z3.simplify(address - self.e.r1)
         if z3.is_bv_value(d):
             return d.as_long() - (1 << 32) if d.as_long() >= 1 << 31 else d.as_long()
         return None
 
-    def frame_load(self, path, loc, address, size):
-        d = self.stack_offset(path, address)
-        if d is None:
-            return None
-        keys = [d + j for j in range(size)]
-        if not all(k in path.frame for k in keys):
-            self.fail(path, f"{loc}: reads stack bytes at r1{d:+d} that it did not store")
-        return z3.Concat(*[path.frame[k] for k in keys]) if size > 1 else path.frame[keys[0]]
+    def r1_offset(self, path, loc, r1):
+        """r1's offset from its entry value, which must be one constant."""
+        d = self.stack_offset(r1)
+        if d is not None:
+            return d
+        model = self.solver.model(self.facts(path))
+        if model is None:
+            raise Impossible()
+        d = model.eval(r1 - self.e.r1, model_completion=True).as_long()
+        if not self.solver.valid(self.facts(path), r1 - self.e.r1 == d):
+            self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 is no fixed offset from its entry value")
+        return d - (1 << 32) if d >= 1 << 31 else d
 
-    def store(self, path, loc, address, size, value):
-        d = self.stack_offset(path, address)
-        if not self.frame_stores or d is None:
-            self.fail(path, f"{loc}: stores {size} bytes" + ("" if d is None else f" at r1{d:+d}"))
-        r1_after = self.stack_offset(path, path.m.gpr[1] if loc.insn.ra != 1 or not loc.insn.access.update
-                                     else address)
-        in_frame = r1_after is not None and -STACK_BELOW <= d and d >= r1_after and d + size <= 0
-        if not (in_frame or (LR_SAVE[0] <= d and d + size <= LR_SAVE[1])):
-            self.fail(path, f"{loc}: stores at r1{d:+d}, outside its own frame")
-        for j in range(size):
-            path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
+    def word_at(self, path, d):
+        keys = [d + j for j in range(4)]
+        if not all(k in path.frame for k in keys):
+            return None
+        return z3.Concat(*[path.frame[k] for k in keys])
+
+    def stepped(self, path, loc, r1_before):
+        r1 = path.m.gpr[1]
+        if r1.eq(r1_before):
+            return
+        old, new = self.r1_offset(path, loc, r1_before), self.r1_offset(path, loc, r1)
+        if new > 0:
+            self.fail(path, f"{loc}: {violated(['r1 never above its entry value'])}: r1 at entry r1{new:+d}")
+        if -new > C.FRAME_MAX:
+            self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 at entry r1{new:+d}, "
+                            f"below the {C.FRAME_MAX} bytes that the proof takes")
+        path.low = min(path.low, new)
+        if new < old:
+            word = self.word_at(path, new)
+            if word is None or not self.solver.valid(self.facts(path), word == self.e.r1 + old):
+                self.fail(path, f"{loc}: {violated(['the back chain'])}: r1 moves to entry r1{new:+d}, "
+                                f"and the word there is not the old r1 (entry r1{old:+d})")
+            path.chain += ((new, old),)
+        else:
+            path.chain = tuple(c for c in path.chain if c[0] >= new)
+        path.frame = {k: v for k, v in path.frame.items() if k >= new}
 
     def load(self, path, loc, address, size):
-        if path.frame or self.frame_stores:
-            v = self.frame_load(path, loc, address, size)
-            if v is not None:
-                return v
-        return self.string_load(path, loc, address, size)
+        d = self.stack_offset(address)
+        if d is None:
+            return self.string_load(path, loc, address, size)
+        r1 = self.r1_offset(path, loc, path.m.gpr[1])
+        out = []
+        for k in range(d, d + size):
+            if k < r1:
+                out.append(self.arbitrary(8, "below_r1_"))  # an interrupt's, or anyone's
+            elif k in path.frame:
+                out.append(path.frame[k])
+            else:
+                self.fail(path, f"{loc}: {violated(['reads only the stack bytes that it stored'])}: "
+                                f"reads entry r1{k:+d}")
+        return z3.Concat(*out) if size > 1 else out[0]
+
+    def store(self, path, loc, address, size, value):
+        d = self.stack_offset(address)
+        claim = violated(["stores only into its own frame"])
+        if d is None:
+            self.fail(path, f"{loc}: {claim}: stores {size} bytes off the stack")
+        i = loc.insn
+        r1_after = d if i.access.update and i.ra == 1 else self.r1_offset(path, loc, path.m.gpr[1])
+        in_frame = r1_after <= d and d + size <= 0
+        if not (in_frame or (C.LR_SAVE[0] <= d and d + size <= C.LR_SAVE[1])):
+            self.fail(path, f"{loc}: {claim}: stores at entry r1{d:+d}, r1 at entry r1{r1_after:+d}")
+        for j in range(size):
+            path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
+        path.stored = path.stored | {d + j for j in range(size)}
+
+    def reached(self, path):
+        """A return or a call: the path's deepest r1 counts, if it can happen."""
+        if -path.low > self.depth and self.solver.sat(self.facts(path)):
+            self.depth = -path.low
+
+    def clear_of_stores(self, path):
+        """A load of the string gives the caller's byte, fresh, only if that
+        byte is none of the stack bytes that the routine stored before:
+        that is assumed, and kept for the report (`assumed`). The claims are
+        checked without it, for every p: the routine cannot tell."""
+        self.assumed |= path.stored
 
     def resolve_return(self, path, target):
         want = z3.simplify(self.e.lr & bv(~3))
@@ -141,45 +207,43 @@ class Question(Policy):
             return True
         return self.solver.valid(self.facts(path), target == want)
 
+    def wild_return(self, path, loc, target):
+        self.fail(path, f"{loc}: {violated(['the return to the caller'])}: "
+                        "a bclr to neither the caller's LR nor the object's code")
+
 
 class Induction(Question):
     """One step of the induction: from the entry or a loop head to the
     next loop head or a return."""
 
-    def __init__(self, program, solver, entry, frame_stores, heads):
-        super().__init__(program, solver, entry, frame_stores)
+    def __init__(self, program, solver, entry, heads):
+        super().__init__(program, solver, entry)
         self.heads = heads
         self.arrivals = []
 
     def string_load(self, path, loc, address, size):
         g, e = path.ghost, self.e
         if size != 1:
-            raise Failed(f"{loc}: a load of {size} bytes")
-        self.check(path, loc, [("the address of byte k", address == e.p + g["k"]),
-                               ("after a non-zero byte", z3.Or(g["k"] == 0, g["b"] != 0))],
-                   "a load of the string")
+            self.fail(path, f"{loc}: {violated(['byte loads only'])}: a load of {size} bytes")
+        self.check(path, loc, C.read_claims(e, g, address), "a load of the string")
         self.byte_names += 1
         b = z3.BitVec(f"byte{self.byte_names}", 8)
-        path.cond += [z3.ULE(e.p, e.p + g["k"]), e.outside_stack(e.p + g["k"])]
-        g["mpp"], g["mp"] = g["mp"], g["m"]
-        g["m"] = z3.If(b == e.c, g["k"] + 1, g["m"])
-        g["bp"], g["b"] = g["b"], b
-        g["k"] = g["k"] + 1
+        path.cond += [z3.ULE(e.p, e.p + g["k"])]
+        self.clear_of_stores(path)
+        C.after_read(e, g, b)
         path.loads += 1
         return b
 
     def stop(self, path):
         if path.where in self.heads:
             self.arrivals.append(path)
+            self.reached(path)
             return True
         return False
 
     def ret(self, path, loc):
-        g, e, m = path.ghost, self.e, path.m
-        model = z3.If(g["m"] == 0, bv(0), e.p + g["m"] - 1)
-        self.check(path, loc, [("every byte up to the terminator read", z3.And(g["k"] != 0, g["b"] == 0)),
-                               ("the result", m.gpr[3] == model)] + e.convention(m),
-                   "the return")
+        self.check(path, loc, C.return_claims(self.e, path.ghost, path.m), "the return")
+        self.reached(path)
 
 
 class Candidate:
@@ -194,11 +258,12 @@ class Candidate:
 class Head:
     """A loop head: its variables, its candidate facts, and what survives."""
 
-    def __init__(self, where, tag, frame_keys):
+    def __init__(self, where, tag, first):
         self.where = where
         self.vars = Machine.fresh(f"{tag}.")
-        self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in frame_keys}
-        self.ghost = {name: z3.BitVec(f"{tag}.{name}", bits) for name, bits in GHOST.items()}
+        self.shape, self.chain, self.stored = first.stack_shape(), first.chain, first.stored
+        self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in sorted(first.frame)}
+        self.ghost = {name: z3.BitVec(f"{tag}.{name}", bits) for name, bits in C.GHOST.items()}
         self.candidates = []
 
 
@@ -242,70 +307,36 @@ def _state_slots(m):
     """(name, term) of every register of a Machine."""
     slots = [(f"r{i}", v) for i, v in enumerate(m.gpr)]
     slots += [(f"cr{i}", v) for i, v in enumerate(m.cr)]
-    slots += [("so", m.so), ("ov", m.ov), ("ca", m.ca), ("lr", m.lr), ("ctr", m.ctr)]
+    slots += [("so", m.so), ("ov", m.ov), ("ca", m.ca), ("xer", m.xer_rest), ("lr", m.lr),
+              ("ctr", m.ctr)]
     return slots
 
 
 class Inductive:
     """The proof for every length."""
 
-    def __init__(self, program, entry_symbol, frame_stores):
+    def __init__(self, program, entry_symbol, solver=None):
         self.program = program
-        self.solver = Solver()
-        self.e = Entry(program)
+        self.solver = solver or Solver()
+        self.e = entry_of(program)
         sym = program.function(entry_symbol)
         self.start = (sym.section, sym.value)
         self.heads = {}
-        self.frame_stores = frame_stores
         self.edges = {}
+        self.depth = 0
+        self.assumed = frozenset()
 
     def entry_path(self):
         e = self.e
         p = Path(e.m.copy(), [e.p != 0], self.start,
-                 {name: bv(0, bits) for name, bits in GHOST.items()})
+                 {name: bv(0, bits) for name, bits in C.GHOST.items()})
         return p
 
     def inputs(self):
         e = self.e
-        names = {str(v) for v in e.m.gpr + e.m.cr + [e.m.so, e.m.ov, e.m.ca, e.m.lr, e.m.ctr]}
+        names = {str(v) for _, v in _state_slots(e.m)}
         return names | {str(b) for b in self.program.base.values()} | \
             {str(b) for b in self.program.externals.values()}
-
-    def menu(self, head):
-        """The candidate terms for a 32-bit register at a head."""
-        e, g = self.e, head.ghost
-        p, k = e.p, g["k"]
-        terms = [("0", bv(0)), ("c", z3.ZeroExt(24, e.c)), ("ch", e.ch)]
-        for name, byte in (("b", g["b"]), ("b'", g["bp"])):
-            terms += [(f"zext({name})", z3.ZeroExt(24, byte)), (f"sext({name})", z3.SignExt(24, byte))]
-        terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-3, -2, -1, 0, 1, 2)]
-        # The latest match, as its address or one or two past it, with 0, 1
-        # or 2 standing for none (n makes "past - n" null with no test).
-        for none in (0, 1, 2):
-            for d in (-1, 0, 1):
-                for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
-                    at = f"p+{name}{d:+d}" if d else f"p+{name}"
-                    terms.append((f"({name}=0 ? {none} : {at})", z3.If(m == 0, bv(none), p + m + d)))
-        return terms
-
-    def ghost_facts(self, head):
-        """Facts of the bytes read so far: k bytes, the latest b and the one
-        before it b'; m, m' and m'' one past the latest match among all of
-        them, all but b, and all but b and b' (0 for none)."""
-        e, g = self.e, head.ghost
-        k, m, mp, mpp, b, bp, c = g["k"], g["m"], g["mp"], g["mpp"], g["b"], g["bp"], e.c
-        return [("k != 0", k != 0), ("k != 1", k != 1), ("k != 2", k != 2), ("c != 0", c != 0),
-                ("c = 0", c == 0), ("b != 0", b != 0), ("b = c", b == c), ("b != c", b != c),
-                ("b' != 0", bp != 0), ("b' = c", bp == c), ("b' != c", bp != c),
-                ("m = k", m == k), ("m = (b = c ? k : m')", m == z3.If(b == c, k, mp)),
-                ("m' = (b' = c ? k-1 : m'')", mp == z3.If(bp == c, k - 1, mpp)),
-                ("m' = k-1", mp == k - 1), ("m'' = k-2", mpp == k - 2),
-                ("m != 0", m != 0), ("m' != 0", mp != 0), ("m'' != 0", mpp != 0),
-                ("m = 0", m == 0), ("m' = 0", mp == 0), ("m'' = 0", mpp == 0),
-                ("m = m'", m == mp), ("m' = m''", mp == mpp),
-                ("m <= k", z3.ULE(m, k)), ("m' <= m", z3.ULE(mp, m)), ("m'' <= m'", z3.ULE(mpp, mp)),
-                ("m' < k", z3.ULT(mp, k)), ("m'' < k-1", z3.ULT(mpp, k - 1)),
-                ("p+k-1 does not wrap", z3.ULE(e.p, e.p + k - 1))]
 
     def make_candidates(self, head, first):
         """Every candidate fact of a head, from the menu and from the first
@@ -317,7 +348,7 @@ class Inductive:
         for name, var in slots.items():
             base = z3.simplify(arrived[name])
             if var.sort() == z3.BitVecSort(32):
-                for tname, term in self.menu(head):
+                for tname, term in C.menu(self.e, head.ghost):
                     cands.append(Candidate(f"{name} = {tname}", var == term, name, term))
             if _free_vars(base) <= inputs:
                 cands.append(Candidate(f"{name} = {_show(base)}", var == base, name, base))
@@ -325,7 +356,7 @@ class Inductive:
             base = z3.simplify(first.frame[k])
             if _free_vars(base) <= inputs:
                 cands.append(Candidate(f"stack r1{k:+d} = {_show(base)}", var == base, ("frame", k), base))
-        for name, fact in self.ghost_facts(head):
+        for name, fact in C.ghost_facts(self.e, head.ghost):
             cands.append(Candidate(name, fact))
         head.candidates = cands
 
@@ -348,8 +379,9 @@ class Inductive:
                            [(v, frame[k]) for k, v in head.frame_vars.items()])
         assumed = [sub(f) for f in assumed]
         m = Machine([values[f"r{i}"] for i in range(32)], [values[f"cr{i}"] for i in range(32)],
-                    values["so"], values["ov"], values["ca"], values["lr"], values["ctr"])
-        return Path(m, [self.e.p != 0] + assumed, head.where, head.ghost, frame)
+                    values["so"], values["ov"], values["ca"], values["lr"], values["ctr"],
+                    values["xer"])
+        return Path(m, [self.e.p != 0] + assumed, head.where, head.ghost, frame, head.chain, head.stored)
 
     def arrival_facts(self, head, path):
         """The head's candidates, as facts of a path that arrives there."""
@@ -377,11 +409,14 @@ class Inductive:
         return dropped
 
     def run_from(self, path):
-        q = Induction(self.program, self.solver, self.e, self.frame_stores, set(self.heads))
+        q = Induction(self.program, self.solver, self.e, set(self.heads))
         explore(self.program, self.solver, q, [path])
+        self.depth = max(self.depth, q.depth)
+        self.assumed |= q.assumed
         return q.arrivals
 
     def prove(self):
+        self.program.refuse_unknown(self.start)
         if not self.solver.sat(self.entry_path().cond + self.e.assumptions):
             raise Failed("the assumptions at the entry cannot all hold")
         # The entry's own step: its loads and returns are checked now, once.
@@ -411,14 +446,14 @@ class Inductive:
         and a head whose candidates change is run again from them."""
         t = self.heads[a.where]
         if t is None:
-            t = Head(a.where, f"h{a.where[1]:x}", sorted(a.frame))
+            t = Head(a.where, f"h{a.where[1]:x}", a)
             self.make_candidates(t, a)
             self.heads[a.where] = t
             self.filter(t, a)
             pending.append(a.where)
             return
-        if sorted(a.frame) != sorted(t.frame_vars):
-            raise Refused(f"{a.where}: arrivals with different stack bytes stored")
+        if a.stack_shape() != t.shape:
+            raise Refused(f"{a.where}: arrivals with different stacks (bytes stored, frames pushed)")
         if self.filter(t, a) and a.where not in pending:
             pending.append(a.where)
 
@@ -430,7 +465,7 @@ class Inductive:
 
         def visit(w, trail):
             if state.get(w) == 1:
-                raise Failed(f"a loop that loads no byte: through {', '.join(f'{s}+{o:#x}' for s, o in trail)}")
+                raise Failed(f"{violated(['termination'])}: a loop that loads no byte: through {', '.join(f'{s}+{o:#x}' for s, o in trail)}")
             if state.get(w) == 2:
                 return
             state[w] = 1
@@ -463,8 +498,8 @@ class Bounded(Question):
     terminator, the n-th load must read byte n, and a return must give the
     model's result having read all L+1 bytes."""
 
-    def __init__(self, program, solver, entry, frame_stores, length):
-        super().__init__(program, solver, entry, frame_stores)
+    def __init__(self, program, solver, entry, length):
+        super().__init__(program, solver, entry)
         self.length = length
         self.bytes = [z3.BitVec(f"s{i}", 8) for i in range(length)] + [bv(0, 8)]
         self.returns = []
@@ -473,44 +508,47 @@ class Bounded(Question):
 
     def string_load(self, path, loc, address, size):
         n, e = path.loads, self.e
-        if size != 1 or n > self.length:
-            self.fail(path, f"{loc}: a load of {size} bytes" if size != 1 else
-                      f"{loc}: load #{n} reads past the terminator")
+        if size != 1:
+            self.fail(path, f"{loc}: {violated(['byte loads only'])}: a load of {size} bytes")
+        if n > self.length:
+            self.fail(path, f"{loc}: {violated(['only after a non-zero byte'])}: "
+                            f"load #{n} reads past the terminator")
         if not z3.is_true(z3.simplify(address == e.p + n)):
-            self.check(path, loc, [(f"the address of byte {n}", address == e.p + n)], f"load #{n}")
+            self.check(path, loc, [("the address of byte k", address == e.p + n)], f"load #{n}")
+        self.clear_of_stores(path)
         path.loads += 1
         return self.bytes[n]
 
     def ret(self, path, loc):
         e, m = self.e, path.m
-        model = bv(0)
-        for i, b in enumerate(self.bytes):
-            model = z3.If(b == e.c, e.p + i, model)
         if path.loads != self.length + 1:
-            self.fail(path, f"{loc}: returns having read {path.loads} of the {self.length + 1} bytes")
-        self.check(path, loc, [("the result", m.gpr[3] == model)] + e.convention(m), "the return")
+            self.fail(path, f"{loc}: {violated(['every byte up to the terminator read'])}: "
+                            f"returns having read {path.loads} of the {self.length + 1} bytes")
+        self.check(path, loc, [("the result", m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
+                   "the return")
         self.returns.append(path.condition())
+        self.reached(path)
 
     def merge_key(self, path):
-        return (path.loads, tuple(sorted(path.frame)), len(path.calls))
+        return (path.loads, path.stack_shape(), len(path.calls))
 
 
-def bounded(program, entry_symbol, frame_stores, length, solver):
-    e = Entry(program)
+def bounded(program, entry_symbol, length, solver):
+    e = entry_of(program)
     sym = program.function(entry_symbol)
-    q = Bounded(program, solver, e, frame_stores, length)
-    start = Path(e.m.copy(), [e.p != 0] + [b != 0 for b in q.bytes[:length]],
+    program.refuse_unknown((sym.section, sym.value))
+    q = Bounded(program, solver, e, length)
+    # The string, p to p+L, lies below the top of the address space.
+    start = Path(e.m.copy(), [e.p != 0, z3.ULE(e.p, e.p + length)] + [b != 0 for b in q.bytes[:length]],
                  (sym.section, sym.value))
-    # The string, p to p+L with no wrap, lies wholly below or above the stack.
-    lo, hi = e.r1 - STACK_BELOW, e.r1 + LR_SAVE[1]
-    start.cond += [z3.ULE(e.p, e.p + length), z3.Or(z3.ULT(e.p + length, lo), z3.UGE(e.p, hi))]
     if not solver.sat(start.cond + e.assumptions):
         raise Failed("the assumptions of the bounded proof are unsatisfiable")
     explore(program, solver, q, [start])
     # Not vacuous: every string of the length reaches a return.
     cex = solver.counterexample(start.cond + e.assumptions, z3.Or(*q.returns))
     if cex is not None:
-        raise Failed(f"a string of length {length} on which no path returns", cex)
+        raise Failed(f"{violated(['every string returns'])}: a string of length {length} "
+                     "on which no path returns", cex)
     return q
 
 
@@ -528,16 +566,16 @@ def describe(q, model):
 
 
 class NullPath(Question):
-    """p null: one call of kern_assert with the five arguments, CR bit 6
-    clear and r1 16-byte aligned at it, no read of p, the result null. The
-    callee keeps the convention: it may change the volatile registers, and
-    its LR save word in this routine's frame, nothing else."""
+    """p null: one call of kern_assert with the contract's arguments, r1 the
+    bottom of the routine's own frame at it, no read of p, the result null.
+    The callee has the powers that the ABI gives it: after the call, the
+    volatile registers, all of XER, CTR and LR, every byte below the r1 that
+    it received and its LR save word at 4(r1) are arbitrary."""
 
-    def __init__(self, program, solver, entry, callee, arguments, line):
-        super().__init__(program, solver, entry, True)
-        self.callee, self.arguments, self.line = callee, arguments, line
+    def __init__(self, program, solver, entry, callee, file, line):
+        super().__init__(program, solver, entry)
+        self.callee, self.file, self.line = callee, file, line
         self.returns = 0
-        self.fresh = 0
 
     def in_data(self, name, d):
         return not self.program.sections[name].code and d < self.program.sections[name].size
@@ -545,61 +583,72 @@ class NullPath(Question):
     def string_load(self, path, loc, address, size):
         where = section_offset(self.program, self.solver, self.facts(path), address, self.in_data)
         if where is None or not self.in_data(*where):
-            raise Failed(f"{loc}: reads memory that is neither its own frame nor its own data (p is null)")
+            self.fail(path, f"{loc}: {violated(['reads only its own frame and data'])} (p is null)")
         return self.program.read(*where, size)
 
     def pointer_string(self, path, loc, term, what):
         where = section_offset(self.program, self.solver, self.facts(path), term,
                                lambda name, d: d < self.program.sections[name].size)
         if where is None:
-            raise Failed(f"{loc}: {what} is not a pointer into the object's data")
+            self.fail(path, f"{loc}: {violated([what])}: not a pointer into the object's data")
         return self.program.string(*where)
 
     def call(self, path, loc, name):
         if name != self.callee:
-            raise Failed(f"{loc}: calls {name}")
+            self.fail(path, f"{loc}: {violated(['calls only ' + self.callee])}: calls {name}")
         m = path.m
-        claims = [("CR bit 6 clear", z3.Not(m.cr[6])), ("r1 16-byte aligned", m.gpr[1] & 15 == 0),
-                  (f"the line {self.line}", m.gpr[7] == self.line)]
-        self.check(path, loc, claims, f"the call of {name}")
-        for reg, (what, want) in zip((3, 4, 5, 6), self.arguments):
-            got = self.pointer_string(path, loc, m.gpr[reg], f"r{reg} ({what})")
+        self.check(path, loc, C.call_claims(m, self.line), f"the call of {name}")
+        for reg, what, want in C.null_arguments(self.file):
+            got = self.pointer_string(path, loc, m.gpr[reg], f"{what} in r{reg}")
             if got != want:
-                raise Failed(f"{loc}: r{reg}, {what}, is {got!r}, not {want!r}")
+                self.fail(path, f"{loc}: {violated([what + ' in r' + str(reg)])}: {got!r}, not {want!r}")
+        d = self.r1_offset(path, loc, m.gpr[1])
+        # The callee writes below the r1 it gets and at 4(r1): all of that
+        # must be the routine's own frame, which the back chain links.
+        if d + C.LR_SAVE[1] > 0:
+            self.fail(path, f"{loc}: {violated(['r1 the bottom of its own frame at the call'])}: "
+                            f"r1 at entry r1{d:+d}")
+        word = self.word_at(path, d)
+        chained = path.chain and path.chain[-1][0] == d and word is not None and \
+            self.solver.valid(self.facts(path), word == self.e.r1 + path.chain[-1][1])
+        if not chained:
+            self.fail(path, f"{loc}: {violated(['the back chain at the call'])}: "
+                            f"the word at r1 (entry r1{d:+d}) is not the r1 of the frame above")
         path.calls.append(loc)
+        self.reached(path)
         self.fresh += 1
         tag = f"after{self.fresh}."
-        for r in VOLATILE:
+        for r in C.VOLATILE_GPR:
             m.gpr[r] = z3.BitVec(f"{tag}r{r}", 32)
-        for b in VOLATILE_CR:
+        for b in C.VOLATILE_CR:
             m.cr[b] = z3.Bool(f"{tag}cr{b}")
-        m.so, m.ov, m.ca = z3.Bool(f"{tag}so"), z3.Bool(f"{tag}ov"), z3.Bool(f"{tag}ca")
+        m.set_xer_word(z3.BitVec(f"{tag}xer", 32))
         m.lr, m.ctr = z3.BitVec(f"{tag}lr", 32), z3.BitVec(f"{tag}ctr", 32)
-        d = self.stack_offset(path, m.gpr[1])
-        if d is None:
-            raise Refused(f"{loc}: r1 at the call is not a known offset from the caller's")
-        for j in range(LR_SAVE[0], LR_SAVE[1]):
-            if d + j in path.frame:
-                path.frame[d + j] = z3.BitVec(f"{tag}frame{d + j:+d}", 8)
+        path.frame = {k: v for k, v in path.frame.items() if k >= d}
+        for k in range(d + C.LR_SAVE[0], d + C.LR_SAVE[1]):
+            path.frame[k] = z3.BitVec(f"{tag}frame{k:+d}", 8)
 
     def ret(self, path, loc):
         e, m = self.e, path.m
         if len(path.calls) != 1:
-            raise Failed(f"{loc}: returns after {len(path.calls)} calls of {self.callee}")
-        self.check(path, loc, [("a null result", m.gpr[3] == 0)] + e.convention(m), "the return")
+            self.fail(path, f"{loc}: {violated(['one call of ' + self.callee])}: "
+                            f"returns after {len(path.calls)} calls")
+        self.check(path, loc, C.null_return_claims(e, m), "the return")
         self.returns += 1
+        self.reached(path)
 
 
-def null_path(program, entry_symbol, callee, arguments, line, solver):
-    e = Entry(program)
+def null_path(program, entry_symbol, callee, file, line, solver):
+    e = entry_of(program)
     sym = program.function(entry_symbol)
-    q = NullPath(program, solver, e, callee, arguments, line)
+    program.refuse_unknown((sym.section, sym.value))
+    q = NullPath(program, solver, e, callee, file, line)
     start = Path(e.m.copy(), [e.p == 0], (sym.section, sym.value))
     if not solver.sat(start.cond + e.assumptions):
         raise Failed("the assumptions of the null path are unsatisfiable")
     explore(program, solver, q, [start])
     if q.returns == 0:
-        raise Failed("the null path never returns")
+        raise Failed(f"{violated(['the null path returns'])}: no path returns")
     return q
 
 
@@ -608,8 +657,8 @@ def one_body(program, names):
     first = syms[0]
     for s in syms:
         if s.bind != "GLOBAL":
-            raise Failed(f"{s.name} is {s.bind}, not a global function")
+            raise Failed(f"{violated(['one body'])}: {s.name} is {s.bind}, not a global function")
         if (s.section, s.value, s.size) != (first.section, first.value, first.size):
-            raise Failed(f"{s.name} is not the body of {first.name}: "
+            raise Failed(f"{violated(['one body'])}: {s.name} is not the body of {first.name}: "
                          f"{s.section}+{s.value:#x} size {s.size}")
     return first

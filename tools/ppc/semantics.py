@@ -3,9 +3,10 @@
 
 """Layer 3: what each decoded operation does to the machine, as z3 terms.
 
-A Machine holds the user-level registers: 32 GPRs and LR, CTR (32-bit
-bit-vectors), the 32 CR bits and XER's SO, OV and CA (Booleans; CR bit 0 is
-the most significant, as the architecture numbers it). step() applies one
+A Machine holds every user-level register that a decoded operation can
+read or write: 32 GPRs and LR, CTR (32-bit bit-vectors), the 32 CR bits
+(Booleans; CR bit 0 is the most significant, as the architecture numbers
+it) and all 32 bits of XER. step() applies one
 operation at the current instruction address `cia` and returns its Flow:
 whether a branch is taken (a Boolean, or None for no branch) and where to
 (a term). Memory goes through the caller's `memory`, with load(address,
@@ -24,6 +25,10 @@ from ppc.decode import ACCESSES, SPRS
 
 W = 32
 MASK = 0xFFFFFFFF
+XER_REST = 29  # XER's bits below SO, OV and CA
+# Bits 12 and 13 (0x000C0000), which 64-bit machines give OV32 and CA32, are
+# not held by a 32-bit one: after mtxer, mfxer reads them as 0, as qemu does.
+XER_UNHELD = 0x000C0000
 
 
 def bv(value, bits=W):
@@ -31,19 +36,28 @@ def bv(value, bits=W):
 
 
 class Machine:
-    def __init__(self, gpr, cr, so, ov, ca, lr, ctr):
+    """The registers. XER is held as its three flag bits, SO, OV and CA
+    (Booleans, which the compares and the carries read), and `xer_rest`, its
+    other 29 bits (bits 3 to 31: the byte count and the bits that the 32-bit
+    architecture reserves, all of which mtxer writes and mfxer reads back);
+    a concrete state that gives only the flags has the rest 0."""
+
+    def __init__(self, gpr, cr, so, ov, ca, lr, ctr, xer_rest=None):
         self.gpr, self.cr = list(gpr), list(cr)
         self.so, self.ov, self.ca, self.lr, self.ctr = so, ov, ca, lr, ctr
+        self.xer_rest = bv(0, XER_REST) if xer_rest is None else xer_rest
 
     @classmethod
     def fresh(cls, tag):
         return cls([z3.BitVec(f"{tag}r{i}", W) for i in range(32)],
                    [z3.Bool(f"{tag}cr{i}") for i in range(32)],
                    z3.Bool(f"{tag}so"), z3.Bool(f"{tag}ov"), z3.Bool(f"{tag}ca"),
-                   z3.BitVec(f"{tag}lr", W), z3.BitVec(f"{tag}ctr", W))
+                   z3.BitVec(f"{tag}lr", W), z3.BitVec(f"{tag}ctr", W),
+                   z3.BitVec(f"{tag}xer", XER_REST))
 
     def copy(self):
-        return Machine(self.gpr, self.cr, self.so, self.ov, self.ca, self.lr, self.ctr)
+        return Machine(self.gpr, self.cr, self.so, self.ov, self.ca, self.lr, self.ctr,
+                       self.xer_rest)
 
     def cr_word(self):
         return z3.Concat(*[z3.If(b, bv(1, 1), bv(0, 1)) for b in self.cr])
@@ -54,13 +68,14 @@ class Machine:
                 self.cr[i] = z3.Extract(31 - i, 31 - i, word) == 1
 
     def xer_word(self):
-        bit = lambda b, n: z3.If(b, bv(1 << n), bv(0))
-        return bit(self.so, 31) | bit(self.ov, 30) | bit(self.ca, 29)
+        bit = lambda b: z3.If(b, bv(1, 1), bv(0, 1))
+        return z3.Concat(bit(self.so), bit(self.ov), bit(self.ca), self.xer_rest)
 
     def set_xer_word(self, word):
         self.so = z3.Extract(31, 31, word) == 1
         self.ov = z3.Extract(30, 30, word) == 1
         self.ca = z3.Extract(29, 29, word) == 1
+        self.xer_rest = z3.Extract(XER_REST - 1, 0, word & bv(~XER_UNHELD))
 
 
 class Flow:

@@ -8,15 +8,31 @@ The words run are every instruction word of the given objects, one word of
 every operation form the decoder knows, and random encodings of each of
 those forms (its operand fields random, the operation kept). Each runs once
 from each of several random machine states, in Unicorn and in the
-semantics (on constants), and everything is compared: the GPRs, CR, XER's
-SO, OV and CA, LR, CTR, the next address and the memory written.
+semantics (on constants), and everything is compared: the GPRs, CR, all
+of XER, LR, CTR, the next address and the memory written.
 
-Unicorn's register interface hides XER's SO, OV and CA, so they are set
-and read by running mtxer and mfxer; its translation cache is flushed after
+The states lean on the values where faults hide. Each word's runs go
+through a fixed cycle of relations between the two values that it reads
+(equal, one apart, equal low halves with different high halves and the
+reverse, low halves that carry into the high half, a sum that carries out
+of the word, and 0, -1, 0x7fffffff, 0x80000000 against each other), so
+that a word run from as many states as the cycle is long, as each word of
+the objects is, meets every one of them whatever the seed; CR and XER are all ones in some states, and a
+load or store is placed, in some, where its base and displacement carry
+across a 64 KiB boundary. A D-form word takes its immediate, on every
+other run, as a relocated instruction does: a 16-bit field term that the
+linker filled.
+
+Unicorn's register interface hides XER's SO, OV and CA, so XER is set and
+read by running mtxer and mfxer; its translation cache is flushed after
 each new word is written.
 
+A state's XER holds only the bits that the machine holds (mtxer of all
+ones, read back): qemu's 32-bit machines drop bits 12 and 13.
+
 main(..., plant=FAULT) plants a known fault in the semantics first; the
-comparison must then find it (PLANTS lists them).
+comparison must then find it (PLANTS lists them), in the words of the
+operations that the fault changes.
 """
 import random
 
@@ -32,7 +48,9 @@ from ppc.decode import Unknown, decode, decode_words, operation_words
 # relative branch lands in it; indirect branches are given targets there.
 CODE_LO, CODE_SIZE = 0x06000000, 0x04000000
 CODE, HELPERS = 0x08000000, 0x08001000
-DATA, DATA_SIZE = 0x200000, 0x10000
+# Data spans a 64 KiB boundary, at BOUNDARY.
+DATA, DATA_SIZE = 0x200000, 0x20000
+BOUNDARY = 0x210000
 NOP_WORD = 0x60000000
 MTXER_R0 = 0x7C0103A6
 MFXER_R0 = 0x7C0102A6
@@ -40,13 +58,52 @@ EDGES = [0, 1, 2, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x800000
          0xFFFFFFFF, 0xFFFFFFFE, 0x80000001, 0x00010000]
 
 
-def _value(rng):
+def random_value(rng):
     r = rng.random()
     if r < 0.3:
         return rng.choice(EDGES)
     if r < 0.45:
         return rng.randrange(256)
     return rng.getrandbits(32)
+
+
+def all_ones_or_random(rng):
+    r = rng.random()
+    if r < 0.2:
+        return 0xFFFFFFFF
+    if r < 0.25:
+        return 0
+    return rng.getrandbits(32)
+
+
+def _nonzero16(rng):
+    return rng.randrange(1, 0x10000)
+
+
+def _low_carry(rng, a):
+    """(a, b) whose low halves sum to exactly 0x10000."""
+    a = a & 0xFFFF0000 | (a & 0xFFFF or _nonzero16(rng))
+    return a, rng.getrandbits(16) << 16 | (0x10000 - (a & 0xFFFF))
+
+
+def _edge_pair(rng, a):
+    hard = (0, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000)
+    return rng.choice(hard), rng.choice(hard)
+
+
+MASK32 = 0xFFFFFFFF
+# (name, f(rng, a) -> (a, b)): the values of two operands that a word reads.
+RELATIONS = [
+    ("equal", lambda rng, a: (a, a)),
+    ("one more", lambda rng, a: (a, a + 1 & MASK32)),
+    ("one less", lambda rng, a: (a, a - 1 & MASK32)),
+    ("equal low halves", lambda rng, a: (a, a ^ _nonzero16(rng) << 16)),
+    ("equal high halves", lambda rng, a: (a, a ^ _nonzero16(rng))),
+    ("low halves carry", _low_carry),
+    ("carry out of the word", lambda rng, a: (a or 1, -(a or 1) & MASK32)),
+    ("all ones, no carry", lambda rng, a: (a, ~a & MASK32)),
+    ("edge values", _edge_pair),
+]
 
 
 # Bits of a word that random encodings vary, by the form of its operation.
@@ -74,6 +131,10 @@ def _operand_mask(insn):
     return 0x03FFF800
 
 
+class Outside(Exception):
+    """The semantics reached memory that the state did not give."""
+
+
 class _Memory:
     """Concrete memory for the semantics: the bytes the state put there."""
 
@@ -81,15 +142,21 @@ class _Memory:
         self.bytes = dict(contents)
         self.written = {}
 
-    def load(self, address, size):
+    def _at(self, address, size):
         a = z3.simplify(address).as_long()
+        if any((a + j) & 0xFFFFFFFF not in self.bytes for j in range(size)):
+            raise Outside(f"{size} bytes at {a:#x}")
+        return a
+
+    def load(self, address, size):
+        a = self._at(address, size)
         value = 0
         for j in range(size):
             value = value << 8 | self.bytes[(a + j) & 0xFFFFFFFF]
         return S.bv(value, 8 * size)
 
     def store(self, address, size, value):
-        a = z3.simplify(address).as_long()
+        a = self._at(address, size)
         v = z3.simplify(value).as_long()
         for j in range(size):
             self.written[(a + j) & 0xFFFFFFFF] = v >> (8 * (size - 1 - j)) & 0xFF
@@ -105,6 +172,17 @@ class Executor:
         self.uc.mem_map(0xFFFF0000, 0x10000)
         self.uc.mem_write(HELPERS, MTXER_R0.to_bytes(4, "big") + MFXER_R0.to_bytes(4, "big"))
         self.gprs = [getattr(P, f"UC_PPC_REG_{i}") for i in range(32)]
+        self.xer_held = self._held_xer_bits()
+
+    def _held_xer_bits(self):
+        """The bits of XER that the machine holds: those that mtxer of all
+        ones leaves set. A random state's XER is one that it can hold."""
+        uc = self.uc
+        uc.reg_write(P.UC_PPC_REG_0, 0xFFFFFFFF)
+        uc.emu_start(HELPERS, HELPERS + 4, count=1)
+        uc.reg_write(P.UC_PPC_REG_0, 0)
+        uc.emu_start(HELPERS + 4, HELPERS + 8, count=1)
+        return uc.reg_read(P.UC_PPC_REG_0) & 0xFFFFFFFF
 
     def run(self, word, state, memory):
         uc = self.uc
@@ -129,44 +207,111 @@ class Executor:
                "ctr": uc.reg_read(P.UC_PPC_REG_CTR) & 0xFFFFFFFF,
                "pc": uc.reg_read(P.UC_PPC_REG_PC) & 0xFFFFFFFF}
         uc.emu_start(HELPERS + 4, HELPERS + 8, count=1)
-        out["xer"] = uc.reg_read(P.UC_PPC_REG_0) & 0xE0000000
+        out["xer"] = uc.reg_read(P.UC_PPC_REG_0) & 0xFFFFFFFF
         out["mem"] = {a: uc.mem_read(a, 1)[0] for a in memory}
         return out
 
 
-def semantics_run(insn, state, memory):
-    c = S.bv
-    m = S.Machine([c(v) for v in state["gpr"]],
-                  [z3.BoolVal(bool(state["cr"] >> (31 - i) & 1)) for i in range(32)],
-                  z3.BoolVal(bool(state["xer"] >> 31 & 1)), z3.BoolVal(bool(state["xer"] >> 30 & 1)),
-                  z3.BoolVal(bool(state["xer"] >> 29 & 1)), c(state["lr"]), c(state["ctr"]))
+_TEMPLATE = []
+_BITS = (z3.BoolVal(False), z3.BoolVal(True))
+
+
+def concrete_machine(state):
+    """A Machine that holds a concrete state; XER is set through the
+    semantics' own writer, whatever the Machine keeps it as."""
+    if not _TEMPLATE:
+        _TEMPLATE.append(S.Machine.fresh("state."))
+    m = _TEMPLATE[0].copy()
+    m.gpr = [S.bv(v) for v in state["gpr"]]
+    m.cr = [_BITS[state["cr"] >> (31 - i) & 1] for i in range(32)]
+    m.set_xer_word(S.bv(state["xer"]))
+    m.lr, m.ctr = S.bv(state["lr"]), S.bv(state["ctr"])
+    return m
+
+
+def _bit(b, ev):
+    if z3.is_true(b) or z3.is_false(b):
+        return int(z3.is_true(b))
+    return ev(z3.If(b, S.bv(1), S.bv(0)))
+
+
+def machine_state(m, ev):
+    """The registers of a Machine as numbers, `ev` evaluating a term."""
+    val = lambda t: t.as_long() if z3.is_bv_value(t) else ev(t)
+    return {"gpr": [val(g) for g in m.gpr], "cr": sum(_bit(b, ev) << (31 - i) for i, b in enumerate(m.cr)),
+            "xer": ev(m.xer_word()), "lr": val(m.lr), "ctr": val(m.ctr)}
+
+
+def _constant(t):
+    return z3.simplify(t).as_long() & 0xFFFFFFFF
+
+
+def semantics_run(insn, state, memory, relocated=False):
+    """The semantics from a concrete state; `relocated` gives a D-form
+    word's immediate as a relocated instruction's 16-bit field term."""
+    m = concrete_machine(state)
     mem = _Memory(memory)
-    flow = S.step(m, insn, c(CODE), mem)
-    ev = lambda t: z3.simplify(t).as_long() & 0xFFFFFFFF
-    evb = lambda b: z3.is_true(z3.simplify(b))
+    imm16 = S.bv(insn.word & 0xFFFF, 16) if relocated else None
+    try:
+        flow = S.step(m, insn, S.bv(CODE), mem, imm16)
+    except Outside as e:
+        return {"outside": str(e)}
     pc = CODE + 4
-    if flow.taken is not None and evb(flow.taken):
-        pc = ev(flow.target)
-    xer = (evb(m.so) << 31) | (evb(m.ov) << 30) | (evb(m.ca) << 29)
-    cr = sum(evb(b) << (31 - i) for i, b in enumerate(m.cr))
-    return {"gpr": [ev(g) for g in m.gpr], "cr": cr, "lr": ev(m.lr), "ctr": ev(m.ctr), "pc": pc,
-            "xer": xer, "mem": {a: mem.bytes[a] for a in memory}}
+    if flow.taken is not None and z3.is_true(z3.simplify(flow.taken)):
+        pc = _constant(flow.target)
+    out = machine_state(m, _constant)
+    out.update(pc=pc, mem={a: mem.bytes[a] for a in memory})
+    return out
 
 
-def random_state(rng, insn):
+def _sources(insn):
+    """The two values that a word compares or combines, as the GPRs (or a
+    GPR and the immediate) that it reads; None when it reads fewer."""
+    if insn.access or insn.is_branch:
+        return None
+    regs = sorted(insn.reads_gpr())
+    if len(regs) >= 2:
+        return regs[0], regs[1]
+    if len(regs) == 1 and insn.form == "D":
+        return regs[0], None
+    return None
+
+
+def random_state(rng, insn, run=None):
     """A random machine state, and memory around where a load or store
     reads or writes: its base registers are chosen so that it lands in
-    mapped memory."""
-    state = {"gpr": [_value(rng) for _ in range(32)], "cr": rng.getrandbits(32),
-             "xer": rng.getrandbits(3) << 29, "lr": _value(rng), "ctr": _value(rng)}
+    mapped memory. Run number `run` of a word takes its operands from the
+    run-th relation of the cycle (the last slot of the cycle leaves them
+    independent)."""
+    state = {"gpr": [random_value(rng) for _ in range(32)], "cr": all_ones_or_random(rng),
+             "xer": all_ones_or_random(rng), "lr": random_value(rng), "ctr": random_value(rng)}
     if insn.name in ("bclr", "bcctr"):
         for k in ("lr", "ctr"):
             state[k] = CODE_LO + rng.randrange(CODE_SIZE) | rng.getrandbits(2)
+    g = state["gpr"]
+    pair = _sources(insn)
+    if pair and run is not None and run % (len(RELATIONS) + 1) < len(RELATIONS):
+        _, relate = RELATIONS[run % (len(RELATIONS) + 1)]
+        ra, rb = pair
+        if rb is None:
+            _, value = relate(rng, insn.imm & MASK32)
+            g[ra] = value
+        else:
+            g[ra], g[rb] = relate(rng, g[ra])
     memory = {}
     acc = insn.access
     if acc:
-        g = state["gpr"]
         ea = DATA + rng.randrange(16, DATA_SIZE - 32) & ~1
+        if rng.random() < 0.25:
+            # Where the base and the displacement carry across the boundary
+            # (or, without one, where the access straddles it).
+            d = 0 if acc.indexed or insn.ra == 0 else insn.imm
+            if 0 < d < 0x8000:
+                ea = BOUNDARY + rng.randrange(min(d, 8))
+            elif -0x8000 <= d < 0:
+                ea = BOUNDARY - 1 - rng.randrange(min(-d, 8))
+            else:
+                ea = BOUNDARY - rng.randrange(1, acc.size + 1)
         if acc.indexed:
             if insn.ra == 0:
                 g[insn.rb] = ea
@@ -187,6 +332,8 @@ def random_state(rng, insn):
 def differences(a, b):
     if "error" in a:
         return [f"qemu: {a['error']}"]
+    if "outside" in b:
+        return [f"the semantics reach {b['outside']}, outside what qemu was given"]
     out = []
     for i, (x, y) in enumerate(zip(a["gpr"], b["gpr"])):
         if x != y:
@@ -213,9 +360,71 @@ def _plant_lbz_sign_extends():
     S.SEMANTICS["lbz"] = lbz
 
 
-PLANTS = {"cmplw-signed": ("cmpl", _plant_cmplw_signed),
-          "addme-ignores-carry": ("addme", _plant_addme_ignores_carry),
-          "lbz-sign-extends": ("lbz", _plant_lbz_sign_extends)}
+def _plant_cmplw_high_halfword():
+    def cmpl(m, i, imm16, mem, cia):
+        a, b = m.gpr[i.ra], m.gpr[i.rb]
+        low = z3.Extract(15, 0, a) == z3.Extract(15, 0, b)
+        S._set_cr_field(m, i.crf, z3.ULT(a, b), z3.UGT(a, b), low)
+    S.SEMANTICS["cmpl"] = cmpl
+
+
+def _plant_branch_target_skewed():
+    # Only the next address shows this one: the taken condition, LR and CTR
+    # are all as they should be.
+    skewed = lambda m, i, cia: S._relative(m, i, cia) + 4
+    S.SEMANTICS["b"] = S._branch(lambda m, i: z3.BoolVal(True), skewed)
+    S.SEMANTICS["bc"] = S._branch(S._bc_condition, skewed)
+
+
+def _plant_store_symbolic_dropped():
+    # A store whose address is not a constant term does nothing (but update
+    # rA): only a run on symbolic registers can show it.
+    for name, acc in S.ACCESSES.items():
+        if acc.kind == "store":
+            def store(m, i, imm16, mem, cia, original=S.SEMANTICS[name]):
+                ea = z3.simplify(S._address(m, i, imm16))
+                if z3.is_bv_value(ea):
+                    return original(m, i, imm16, mem, cia)
+                if i.access.update:
+                    m.gpr[i.ra] = ea
+            S.SEMANTICS[name] = store
+
+
+def _plant_relocated_immediate_zero_extended():
+    original = S._imm
+    S._imm = lambda i, imm16, signed=True: \
+        z3.ZeroExt(16, imm16) if imm16 is not None else original(i, imm16, signed)
+
+
+def _plant_displacement_carry_dropped():
+    # For a small displacement, the address keeps the base's high half.
+    original = S._address
+
+    def address(m, i, imm16):
+        ea = original(m, i, imm16)
+        if i.access.indexed or imm16 is not None or not -256 <= i.imm < 256:
+            return ea
+        return z3.Concat(z3.Extract(31, 16, S._ra0(m, i)), z3.Extract(15, 0, ea))
+    S._address = address
+
+
+_SIGNED_D = ("addi", "addic", "addic.", "subfic", "mulli", "cmpi")
+_STORES = tuple(n for n, a in S.ACCESSES.items() if a.kind == "store")
+_DISPLACED = tuple(n for n, a in S.ACCESSES.items() if not a.indexed)
+
+# Each planted fault: the operations that it changes, and how it is planted.
+# The first ones are for this check; the last three are faults in the
+# semantics as the symbolic runner uses them (runner_check), the latter two
+# of which this check finds as well.
+PLANTS = {"cmplw-signed": (("cmpl",), _plant_cmplw_signed),
+          "cmplw-high-halfword": (("cmpl",), _plant_cmplw_high_halfword),
+          "addme-ignores-carry": (("addme",), _plant_addme_ignores_carry),
+          "lbz-sign-extends": (("lbz",), _plant_lbz_sign_extends),
+          "branch-target-skewed": (("b", "bc"), _plant_branch_target_skewed),
+          "store-symbolic-dropped": (_STORES, _plant_store_symbolic_dropped),
+          "relocated-immediate-zero-extended": (_SIGNED_D + _DISPLACED,
+                                                _plant_relocated_immediate_zero_extended),
+          "displacement-carry-dropped": (_DISPLACED, _plant_displacement_carry_dropped)}
 
 
 def object_words(paths):
@@ -233,7 +442,7 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
     if plant:
         if plant not in PLANTS:
             raise SystemExit(f"no planted fault {plant}; known: {', '.join(PLANTS)}")
-        planted_op, fn = PLANTS[plant]
+        planted_ops, fn = PLANTS[plant]
         fn()
     ex = Executor()
     from_objects = sorted(set(object_words(objects)))
@@ -290,9 +499,18 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
     shown = 0
     for insn, origin in cases:
         w = insn.word
-        for _ in range(states if origin == "object" else max(2, states // 4)):
-            state, memory = random_state(rng, insn)
-            got = semantics_run(insn, state, memory)
+        # A planted fault is looked for in the words that it changes; the
+        # other words are the unplanted check's.
+        if plant and insn.name not in planted_ops:
+            continue
+        # Each word starts the cycle of relations at its own place: a word
+        # run as often as the cycle is long meets all of it.
+        start = rng.randrange(len(RELATIONS) + 1)
+        times = max(states, len(RELATIONS) + 1) if origin == "object" else max(2, states // 4)
+        for k in range(times):
+            state, memory = random_state(rng, insn, start + k)
+            state["xer"] &= ex.xer_held
+            got = semantics_run(insn, state, memory, relocated=insn.form == "D" and k % 2 == 1)
             want = ex.run(w, state, memory)
             runs += 1
             diff = differences(want, got)
@@ -307,10 +525,10 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
           f"{mismatched} runs differ; {flipped_refused} words with a flipped operation or "
           f"reserved bit refused by the decoder, {qemu_also} of them by qemu too")
     if plant:
-        caught = mismatched_ops.get(planted_op, 0)
-        others = {k: v for k, v in mismatched_ops.items() if k != planted_op}
+        caught = sum(mismatched_ops.get(op, 0) for op in planted_ops)
+        others = {k: v for k, v in mismatched_ops.items() if k not in planted_ops}
         ok = caught > 0 and not others and not refused
-        print(f"planted {plant}: {caught} runs of {planted_op} differ from qemu"
+        print(f"planted {plant}: {caught} runs of {', '.join(planted_ops)} differ from qemu"
               + (f"; others differ too: {others}" if others else ""))
         print(f"{int(ok)} passed, {int(not ok)} failed")
         return 0 if ok else 1

@@ -1,0 +1,147 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
+"""What is proved of a strrchr object: its contract, on its own.
+
+The engine (prove.py, run.py) runs the object and asks, at each load, store,
+call and return, the facts that this file states; it knows nothing of
+strrchr. Every claim has a name, and a failed claim is reported as
+"violated: NAME", so that a test can require the very claim that a wrong
+object breaks.
+
+The caller's side: p (r3), ch (r4), every other register arbitrary as it
+stood at entry, but r1 16-byte aligned and LR word-aligned.
+
+The normal path (p not null) keeps ghost values of the string's bytes as
+they are read: k, the bytes loaded; b and b', the latest two; m, m' and m'',
+one past the latest match among all of them, among all but b, and among all
+but b and b' (0 for none). The n-th byte is fresh at its load: the read
+rules show that each load reads the next byte and no address twice, so any
+string is one choice of those values.
+"""
+import z3
+
+from ppc.semantics import bv
+
+ENTRY, ALIAS, CALLEE = "strrchr", "rindex", "kern_assert"
+
+# -- the ABI
+KEPT_GPR = [1, 2] + list(range(13, 32))
+KEPT_CR = list(range(8, 20))  # CR2, CR3, CR4
+VOLATILE_GPR = [0] + list(range(3, 13))
+VOLATILE_CR = [b for b in range(32) if b not in KEPT_CR]
+LR_SAVE = (4, 8)  # the caller's LR save word, which the ABI gives the callee
+FRAME_MAX = 4096  # the deepest frame that the proof takes, below the entry r1
+
+
+class Entry:
+    """The registers at the call, symbolic, and what the ABI promises of them."""
+
+    def __init__(self, machine, assumptions):
+        self.m = machine
+        self.p, self.ch, self.r1, self.lr = machine.gpr[3], machine.gpr[4], machine.gpr[1], machine.lr
+        self.c = z3.Extract(7, 0, self.ch)
+        # r1 leaves room for the deepest frame below it and the caller's
+        # back chain and LR save word above it.
+        self.assumptions = list(assumptions) + [
+            self.r1 & 15 == 0, self.lr & 3 == 0,
+            z3.UGE(self.r1, FRAME_MAX), z3.ULE(self.r1, bv(0xFFFFFFFF - 16))]
+
+    def kept(self, m):
+        """(claim, fact) for the registers that a return must have kept."""
+        facts = [(f"r{r} kept", m.gpr[r] == self.m.gpr[r]) for r in KEPT_GPR]
+        facts += [(f"CR bit {b} kept", m.cr[b] == self.m.cr[b]) for b in KEPT_CR]
+        return facts
+
+    def describe(self, model):
+        ev = lambda t: model.eval(t, model_completion=True).as_long()
+        return f"p={ev(self.p):#x}, ch={ev(self.ch):#x}, r1={ev(self.r1):#x}"
+
+
+# -- the normal path
+GHOST = {"k": 32, "m": 32, "mp": 32, "mpp": 32, "b": 8, "bp": 8}
+
+
+def read_claims(e, g, address):
+    """A load of the string reads byte k, and only after a non-zero byte."""
+    return [("the address of byte k", address == e.p + g["k"]),
+            ("only after a non-zero byte", z3.Or(g["k"] == 0, g["b"] != 0))]
+
+
+def after_read(e, g, b):
+    """The ghost values once byte k, b, is read."""
+    g["mpp"], g["mp"] = g["mp"], g["m"]
+    g["m"] = z3.If(b == e.c, g["k"] + 1, g["m"])
+    g["bp"], g["b"] = g["b"], b
+    g["k"] = g["k"] + 1
+
+
+def return_claims(e, g, m):
+    """A return has read the terminator and gives the last match, or null."""
+    result = z3.If(g["m"] == 0, bv(0), e.p + g["m"] - 1)
+    return [("every byte up to the terminator read", z3.And(g["k"] != 0, g["b"] == 0)),
+            ("the result", m.gpr[3] == result)] + e.kept(m)
+
+
+def bounded_result(e, string):
+    """The result for the bytes of one string, its terminator the last."""
+    result = bv(0)
+    for i, b in enumerate(string):
+        result = z3.If(b == e.c, e.p + i, result)
+    return result
+
+
+def menu(e, g):
+    """The candidate terms for a 32-bit register at a loop head."""
+    p, k = e.p, g["k"]
+    terms = [("0", bv(0)), ("c", z3.ZeroExt(24, e.c)), ("ch", e.ch)]
+    for name, byte in (("b", g["b"]), ("b'", g["bp"])):
+        terms += [(f"zext({name})", z3.ZeroExt(24, byte)), (f"sext({name})", z3.SignExt(24, byte))]
+    terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-3, -2, -1, 0, 1, 2)]
+    # The latest match, as its address or one or two past it, with 0, 1
+    # or 2 standing for none (n makes "past - n" null with no test).
+    for none in (0, 1, 2):
+        for d in (-1, 0, 1):
+            for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
+                at = f"p+{name}{d:+d}" if d else f"p+{name}"
+                terms.append((f"({name}=0 ? {none} : {at})", z3.If(m == 0, bv(none), p + m + d)))
+    return terms
+
+
+def ghost_facts(e, g):
+    """The candidate facts of the bytes read so far."""
+    k, m, mp, mpp, b, bp, c = g["k"], g["m"], g["mp"], g["mpp"], g["b"], g["bp"], e.c
+    return [("k != 0", k != 0), ("k != 1", k != 1), ("k != 2", k != 2), ("c != 0", c != 0),
+            ("c = 0", c == 0), ("b != 0", b != 0), ("b = c", b == c), ("b != c", b != c),
+            ("b' != 0", bp != 0), ("b' = c", bp == c), ("b' != c", bp != c),
+            ("m = k", m == k), ("m = (b = c ? k : m')", m == z3.If(b == c, k, mp)),
+            ("m' = (b' = c ? k-1 : m'')", mp == z3.If(bp == c, k - 1, mpp)),
+            ("m' = k-1", mp == k - 1), ("m'' = k-2", mpp == k - 2),
+            ("m != 0", m != 0), ("m' != 0", mp != 0), ("m'' != 0", mpp != 0),
+            ("m = 0", m == 0), ("m' = 0", mp == 0), ("m'' = 0", mpp == 0),
+            ("m = m'", m == mp), ("m' = m''", mp == mpp),
+            ("m <= k", z3.ULE(m, k)), ("m' <= m", z3.ULE(mp, m)), ("m'' <= m'", z3.ULE(mpp, mp)),
+            ("m' < k", z3.ULT(mp, k)), ("m'' < k-1", z3.ULT(mpp, k - 1)),
+            ("p+k-1 does not wrap", z3.ULE(e.p, e.p + k - 1))]
+
+
+# -- the null path: one call of kern_assert, with these arguments
+FORMAT = b'kernel %sassertion "%s" failed: file "%s", line %d '
+QUALIFIER = b""
+CONDITION = b"p != ((void *)0)"
+
+
+def null_arguments(file):
+    """(register, what, bytes) of the string arguments, file as the build passes it."""
+    return [(3, "the format", FORMAT), (4, "the qualifier", QUALIFIER),
+            (5, "the condition", CONDITION), (6, "the file", file)]
+
+
+def call_claims(m, line):
+    """The call's other conditions: the line, and no vector arguments."""
+    return [("CR bit 6 clear", z3.Not(m.cr[6])), ("r1 16-byte aligned at the call", m.gpr[1] & 15 == 0),
+            (f"the line {line}", m.gpr[7] == line)]
+
+
+def null_return_claims(e, m):
+    return [("a null result", m.gpr[3] == 0)] + e.kept(m)
