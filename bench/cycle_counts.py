@@ -98,11 +98,11 @@ def cell(value):
     return f"{float(value):.2f}".rstrip("0").rstrip(".")
 
 
-def ratio_text(value):
-    """Two decimals, and four where two would read as the target itself
-    or hide which side of it the ratio lies."""
+def ratio_text(value, bar):
+    """Two decimals; five where two would read as the target that the ratio
+    is not exactly, so that the cell shows which side of it the ratio lies."""
     two = f"{float(value):.2f}"
-    return two if Fraction(two) == value else f"{two} ({float(value):.4f})"
+    return f"{float(value):.5f}" if bar is not None and Fraction(two) == bar != value else two
 
 
 def main():
@@ -140,8 +140,9 @@ def main():
                     cells.append(f"{cell(ours[key])} / {cell(base[key])} "
                                  f"({float(ours[key] - base[key]):+.2g})")
                     continue
+                bar = target(targets, bound) if targets else None
                 cells.append(f"{cell(ours[key])} / {cell(base[key])} "
-                             f"({ratio_text(ours[key] / base[key])})")
+                             f"({ratio_text(ours[key] / base[key], bar)})")
             for key, value, bar in missed_targets(ours, base, bound):
                 missed.append(f"{model}, {title}, {names[key]}: " + (
                     f"{cell(value)} cycles more than the plain loop > {bar}" if key == "empty"
