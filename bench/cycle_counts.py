@@ -20,7 +20,10 @@ everyday strings searched for '/', '.', an absent byte and 0, and path
 components of 4 to 12 bytes searched for '/' and '.'.
 
 Targets are ratios to the plain loop, but for the empty string, whose call
-may cost at most EMPTY_EXTRA cycles more than the plain loop's.
+may cost at most EMPTY_EXTRA cycles more than the plain loop's. Cycles are
+whole numbers, so every figure and ratio is kept exact, as a fraction, and
+compared with its target as it is, never rounded (target_verdicts.py
+checks the verdicts).
 
 With --enforce, a missed target fails the run.
 """
@@ -28,6 +31,7 @@ import argparse
 import os
 import sys
 from concurrent.futures import ThreadPoolExecutor
+from fractions import Fraction
 
 from powerpc import psim_cycles
 
@@ -43,12 +47,12 @@ BOUNDS = [  # key, title, models (the shipped 601 never finishes a load with upd
     ("mended", "branches wait for their condition (psim mended)", ("601", "603", "603e", "604")),
 ]
 COLUMNS = [  # key, title, target ratio to the plain loop for each bound
-    ("none", "no match, per byte", {"shipped": 1.0, "mended": 1.0}),
-    ("all", "all match, per byte", {"shipped": 0.8, "mended": 0.8}),
-    ("zero", "search byte 0, per byte", {"shipped": 0.8, "mended": 0.8}),
-    ("alt", "every other byte a match, per byte", {"shipped": 1.1, "mended": 1.1}),
-    ("workload", "everyday strings, per call", {"shipped": 0.85, "mended": 0.92}),
-    ("components", "path components, per call", {"shipped": 0.85, "mended": 0.92}),
+    ("none", "no match, per byte", {"shipped": "1.0", "mended": "1.0"}),
+    ("all", "all match, per byte", {"shipped": "0.8", "mended": "0.8"}),
+    ("zero", "search byte 0, per byte", {"shipped": "0.8", "mended": "0.8"}),
+    ("alt", "every other byte a match, per byte", {"shipped": "1.1", "mended": "1.1"}),
+    ("workload", "everyday strings, per call", {"shipped": "0.85", "mended": "0.92"}),
+    ("components", "path components, per call", {"shipped": "0.85", "mended": "0.92"}),
     ("empty", "empty string, per call", None),  # held to EMPTY_EXTRA instead
 ]
 
@@ -62,18 +66,43 @@ def runs(bound, model):
 
 
 def figures(cycles, bound, model, routine):
+    """One routine's figures on one model-bound, each an exact fraction."""
     def net(case, length):
         return cycles[bound, model, routine, case, length] - cycles[bound, model, STUB, case, length]
-    f = {case: (net(case, LONG) - net(case, SHORT)) / (LONG - SHORT)
+    f = {case: Fraction(net(case, LONG) - net(case, SHORT), LONG - SHORT)
          for case in ("none", "all", "zero", "alt")}
     for workload, calls in CALLS.items():
-        f[workload] = net(workload, None) / calls
-    f["empty"] = net("none", 0)
+        f[workload] = Fraction(net(workload, None), calls)
+    f["empty"] = Fraction(net("none", 0))
     return f
 
 
+def target(targets, bound):
+    """A column's target in one bound, exact."""
+    return Fraction(targets[bound])
+
+
+def missed_targets(ours, base, bound):
+    """What one model's figures miss in one bound: [(column key, ratio or
+    extra cycles, its target)], every comparison exact."""
+    missed = []
+    for key, _, targets in COLUMNS:
+        if targets and ours[key] / base[key] > target(targets, bound):
+            missed.append((key, ours[key] / base[key], target(targets, bound)))
+    if ours["empty"] - base["empty"] > EMPTY_EXTRA:
+        missed.append(("empty", ours["empty"] - base["empty"], EMPTY_EXTRA))
+    return missed
+
+
 def cell(value):
-    return f"{value:.2f}".rstrip("0").rstrip(".")
+    return f"{float(value):.2f}".rstrip("0").rstrip(".")
+
+
+def ratio_text(value, bar):
+    """Two decimals; five where two would read as the target that the ratio
+    is not exactly, so that the cell shows which side of it the ratio lies."""
+    two = f"{float(value):.2f}"
+    return f"{float(value):.5f}" if bar is not None and Fraction(two) == bar != value else two
 
 
 def main():
@@ -96,6 +125,7 @@ def main():
 
     print(f"Cycles of strrchr, {args.title}, on psim's timing models: ours / the plain "
           "loop (their ratio)\n")
+    names = {key: name for key, name, _ in COLUMNS}
     missed = []
     for bound, title, models in BOUNDS:
         print(f"{title[0].upper()}{title[1:]}:\n")
@@ -106,28 +136,25 @@ def main():
             base = figures(cycles, bound, model, BASELINE)
             cells = []
             for key, name, targets in COLUMNS:
-                ratio = ours[key] / base[key]
                 if key == "empty":  # cycles more than the plain loop, not a ratio
                     cells.append(f"{cell(ours[key])} / {cell(base[key])} "
-                                 f"({ours[key] - base[key]:+.2g})")
+                                 f"({float(ours[key] - base[key]):+.2g})")
                     continue
-                cells.append(f"{cell(ours[key])} / {cell(base[key])} ({ratio:.2f})")
-                if targets and ratio > targets[bound] + 1e-9:
-                    missed.append(f"{model}, {title}, {name}: {ratio:.2f} of the plain loop "
-                                  f"> {targets[bound]}")
-            extra = ours["empty"] - base["empty"]
-            if extra > EMPTY_EXTRA:
-                missed.append(f"{model}, {title}, empty string: {cell(extra)} cycles more "
-                              f"than the plain loop > {EMPTY_EXTRA}")
+                bar = target(targets, bound) if targets else None
+                cells.append(f"{cell(ours[key])} / {cell(base[key])} "
+                             f"({ratio_text(ours[key] / base[key], bar)})")
+            for key, value, bar in missed_targets(ours, base, bound):
+                missed.append(f"{model}, {title}, {names[key]}: " + (
+                    f"{cell(value)} cycles more than the plain loop > {bar}" if key == "empty"
+                    else f"{float(value):.4f} of the plain loop > {float(bar):g}"))
             print(f"| {model} | " + " | ".join(cells) + " |")
         print()
-    print("Targets, as a ratio to the plain loop on every model: "
-          + "; ".join(f"{name} at most {t['shipped']}"
-                      + ("" if t["shipped"] == t["mended"] else
-                         f" (predicted) and {t['mended']} (waiting)")
-                      for _, name, t in COLUMNS if t)
-          + f"; and the empty string at most {EMPTY_EXTRA} cycles more than the plain loop. "
-          f"Met: {'no' if missed else 'yes'}")
+        # The targets as the verdicts above took them, for this bound.
+        print("Targets for this bound, as a ratio to the plain loop: "
+              + "; ".join(f"{name} at most {float(target(t, bound)):g}"
+                          for _, name, t in COLUMNS if t)
+              + f"; and the empty string at most {EMPTY_EXTRA} cycles more than the plain loop\n")
+    print(f"Met on every model-bound: {'no' if missed else 'yes'}")
     for m in missed:
         print(f"MISSED: {m}")
     print()

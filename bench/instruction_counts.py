@@ -12,10 +12,14 @@ the exported function and the local helpers of its source file. The count
 is exact and the same on every run.
 
 Prints the counts for ours and the baseline, the per-byte figures and the
-targets. With --enforce, a missed target fails the run.
+targets. A per-byte figure is an exact fraction, compared with its target
+as it is, never rounded: 3.001 a byte misses "at most 3.0"
+(target_verdicts.py checks the verdicts). With --enforce, a missed target
+fails the run.
 """
 import argparse
 import sys
+from fractions import Fraction
 
 from powerpc import find_routine, qemu_trace
 
@@ -39,10 +43,21 @@ CASES = [  # key, title, driver case, length
     ("null", "null string (up to kern_assert)", "null", 0),
 ]
 PER_BYTE = [  # title, case, its empty case, target
-    ("no match", "none", "empty", 5.0),
-    ("all match", "all", "empty", 3.0),
-    ("search byte 0", "zero", "empty0", 3.0),
+    ("no match", "none", "empty", "5.0"),
+    ("all match", "all", "empty", "3.0"),
+    ("search byte 0", "zero", "empty0", "3.0"),
 ]
+EMPTY_MOST = 16  # instructions for the empty string
+
+
+def per_byte(count, empty):
+    """Instructions a byte: (count at LENGTH - count at 0) / LENGTH, exact."""
+    return Fraction(count - empty, LENGTH)
+
+
+def meets(value, target):
+    """Whether a figure is at most its target, compared exactly."""
+    return value <= Fraction(target)
 
 
 def count(args, routine, number, case, length):
@@ -85,24 +100,25 @@ def main():
     cases = {key: (case, length) for key, _, case, length in CASES}
     missed = []
     for title, key, empty, target in PER_BYTE:
-        o = (counts[OURS, key] - counts[OURS, empty]) / LENGTH
-        b = (counts[BASELINE, key] - counts[BASELINE, empty]) / LENGTH
+        o = per_byte(counts[OURS, key], counts[OURS, empty])
+        b = per_byte(counts[BASELINE, key], counts[BASELINE, empty])
         longer, _ = count(args, routines[OURS], OURS, cases[key][0], 2 * LENGTH)
-        marginal = (longer - counts[OURS, key]) / LENGTH
-        met = round(o, 1) <= target  # the target's own precision
-        missed += [] if met else [f"{title}: {o:.3f} per byte > {target}"]
-        print(f"| {title} | {o:.3f} | {marginal:.3f} | {b:.3f} | {b / o:.2f} | <= {target:.1f} | "
-              f"{'yes' if met else 'no'} |")
+        marginal = per_byte(longer, counts[OURS, key])
+        met = meets(o, target)
+        missed += [] if met else [f"{title}: {float(o):.5f} per byte ({o.numerator}/"
+                                  f"{o.denominator}) > {target}"]
+        print(f"| {title} | {float(o):.5f} | {float(marginal):.5f} | {float(b):.3f} | "
+              f"{float(b / o):.2f} | <= {target} | {'yes' if met else 'no'} |")
     print()
     fixed = []
     for key in ("empty", "empty0"):
-        if counts[OURS, key] > 16:
-            fixed.append(f"{key}: {counts[OURS, key]} instructions > 16")
+        if counts[OURS, key] > EMPTY_MOST:
+            fixed.append(f"{key}: {counts[OURS, key]} instructions > {EMPTY_MOST}")
     for key in ("empty", "empty0", "none", "all", "zero", "alt"):
         frame = {str(i) for i in used[OURS, key] if frame_or_got(i)}
         if frame:
             fixed.append(f"{key}: the normal path sets up a frame or the GOT pointer ({sorted(frame)})")
-    print("Empty string at most 16 instructions, and no stack frame or GOT pointer "
+    print(f"Empty string at most {EMPTY_MOST} instructions, and no stack frame or GOT pointer "
           f"on the normal path: {'no' if fixed else 'yes'}")
     missed += fixed
     for m in missed:
