@@ -12,10 +12,14 @@ the exported function and the local helpers of its source file. The count
 is exact and the same on every run.
 
 Prints the counts for ours and the baseline, the per-byte figures and the
-targets. A per-byte figure is an exact fraction, compared with its target
-as it is, never rounded: 3.001 a byte misses "at most 3.0"
-(target_verdicts.py checks the verdicts). With --enforce, a missed target
-fails the run.
+targets. A byte's cost is the marginal one, (count at 2L - count at L) / L,
+a difference of two lengths as the cycle figures are; what a call costs
+besides, count at L - L x that, is its fixed part, and is held to the
+empty string's bound. The figure from the empty string, (count at L -
+count at 0) / L, which mixes the two, is printed beside. A per-byte figure
+is an exact fraction, compared with its target as it is, never rounded:
+3.001 a byte misses "at most 3.0" (target_verdicts.py checks the
+verdicts). With --enforce, a missed target fails the run.
 """
 import argparse
 import sys
@@ -93,24 +97,29 @@ def main():
         o, b = counts.get((OURS, key)), counts.get((BASELINE, key))
         print(f"| {title} | {o} | " + (f"{b} | {b / o:.2f} |" if b is not None else "n/a | n/a |"))
     print()
-    print(f"Per byte: (count at {LENGTH} - count at 0) / {LENGTH}; the marginal cost is "
-          f"(count at {2 * LENGTH} - count at {LENGTH}) / {LENGTH}\n")
-    print("| per byte | ours | marginal | baseline | baseline / ours | target | met |")
-    print("| --- | ---: | ---: | ---: | ---: | ---: | :---: |")
+    print(f"Per byte: the marginal cost, (count at {2 * LENGTH} - count at {LENGTH}) / {LENGTH}, "
+          f"judged against the target; the fixed part, count at {LENGTH} - {LENGTH} x that, "
+          f"at most {EMPTY_MOST}; from empty, (count at {LENGTH} - count at 0) / {LENGTH}, "
+          f"beside\n")
+    print("| per byte | ours | fixed part | from empty | baseline (from empty) | "
+          "baseline / ours | target | met |")
+    print("| --- | ---: | ---: | ---: | ---: | ---: | ---: | :---: |")
     cases = {key: (case, length) for key, _, case, length in CASES}
-    missed = []
+    missed, fixed = [], []
     for title, key, empty, target in PER_BYTE:
         o = per_byte(counts[OURS, key], counts[OURS, empty])
         b = per_byte(counts[BASELINE, key], counts[BASELINE, empty])
         longer, _ = count(args, routines[OURS], OURS, cases[key][0], 2 * LENGTH)
         marginal = per_byte(longer, counts[OURS, key])
-        met = meets(o, target)
-        missed += [] if met else [f"{title}: {float(o):.5f} per byte ({o.numerator}/"
-                                  f"{o.denominator}) > {target}"]
-        print(f"| {title} | {float(o):.5f} | {float(marginal):.5f} | {float(b):.3f} | "
+        part = counts[OURS, key] - marginal * LENGTH
+        met = meets(marginal, target)
+        missed += [] if met else [f"{title}: {float(marginal):.5f} per byte "
+                                  f"({marginal.numerator}/{marginal.denominator}) > {target}"]
+        if part > EMPTY_MOST:
+            fixed.append(f"{title}: a fixed part of {part} instructions > {EMPTY_MOST}")
+        print(f"| {title} | {float(marginal):.5f} | {part} | {float(o):.5f} | {float(b):.3f} | "
               f"{float(b / o):.2f} | <= {target} | {'yes' if met else 'no'} |")
     print()
-    fixed = []
     for key in ("empty", "empty0"):
         if counts[OURS, key] > EMPTY_MOST:
             fixed.append(f"{key}: {counts[OURS, key]} instructions > {EMPTY_MOST}")
