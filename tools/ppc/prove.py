@@ -27,12 +27,17 @@ import re
 
 import z3
 
-from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset
+from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset, violated
 from ppc import contract as C
 from ppc.semantics import Machine, bv
 
 STACK_BELOW = C.FRAME_MAX
 LR_SAVE = C.LR_SAVE
+# The engine's own claims, which hold of any routine that it proves.
+STORE_CLAIM = "no store but into its own frame"
+BYTE_LOAD_CLAIM = "a load of one byte"
+RETURN_CLAIM = "the return through the link register"
+TERMINATION_CLAIM = "every loop iteration loads a byte"
 
 
 def entry_of(program):
@@ -59,12 +64,15 @@ class Question(Policy):
     def facts(self, path):
         return path.cond + self.e.assumptions
 
-    def fail(self, path, message):
+    def fail(self, path, message, claims=()):
         """Fails the proof on a path, with a model of it; a path that cannot
-        happen (only when forks are not pruned) is dropped instead."""
+        happen (only when forks are not pruned) is dropped instead. With
+        `claims`, the message names them as violated."""
         model = self.solver.model(self.facts(path))
         if model is None:
             raise Impossible()
+        if claims:
+            raise violated(message, claims, model)
         raise Failed(message, model)
 
     def call(self, path, loc, name):
@@ -77,7 +85,7 @@ class Question(Policy):
         if cex is None:
             return
         broken = [n for n, f in claims if z3.is_false(cex.eval(f, model_completion=True))]
-        raise Failed(f"{loc}: {what}: not {', '.join(broken) or 'all of it'}", cex)
+        raise violated(f"{loc}: {what}", list(dict.fromkeys(broken)) or [n for n, _ in claims], cex)
 
     def stack_offset(self, path, address):
         """The constant offset of an address from the caller's r1, or None."""
@@ -92,18 +100,20 @@ class Question(Policy):
             return None
         keys = [d + j for j in range(size)]
         if not all(k in path.frame for k in keys):
-            self.fail(path, f"{loc}: reads stack bytes at r1{d:+d} that it did not store")
+            self.fail(path, f"{loc}: reads stack bytes at r1{d:+d} that it did not store",
+                      ["no read but the string and its own stack bytes"])
         return z3.Concat(*[path.frame[k] for k in keys]) if size > 1 else path.frame[keys[0]]
 
     def store(self, path, loc, address, size, value):
         d = self.stack_offset(path, address)
         if not self.frame_stores or d is None:
-            self.fail(path, f"{loc}: stores {size} bytes" + ("" if d is None else f" at r1{d:+d}"))
+            self.fail(path, f"{loc}: stores {size} bytes" + ("" if d is None else f" at r1{d:+d}"),
+                      [STORE_CLAIM])
         r1_after = self.stack_offset(path, path.m.gpr[1] if loc.insn.ra != 1 or not loc.insn.access.update
                                      else address)
         in_frame = r1_after is not None and -STACK_BELOW <= d and d >= r1_after and d + size <= 0
         if not (in_frame or (LR_SAVE[0] <= d and d + size <= LR_SAVE[1])):
-            self.fail(path, f"{loc}: stores at r1{d:+d}, outside its own frame")
+            self.fail(path, f"{loc}: stores at r1{d:+d}, outside its own frame", [STORE_CLAIM])
         for j in range(size):
             path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
 
@@ -120,6 +130,10 @@ class Question(Policy):
             return True
         return self.solver.valid(self.facts(path), target == want)
 
+    def stray(self, path, loc, target):
+        self.fail(path, f"{loc}: branches to neither the caller's return address nor its own code",
+                  [RETURN_CLAIM])
+
 
 class Induction(Question):
     """One step of the induction: from the entry or a loop head to the
@@ -133,7 +147,7 @@ class Induction(Question):
     def string_load(self, path, loc, address, size):
         g, e = path.ghost, self.e
         if size != 1:
-            raise Failed(f"{loc}: a load of {size} bytes")
+            raise violated(f"{loc}: a load of {size} bytes", [BYTE_LOAD_CLAIM])
         self.check(path, loc, C.read_claims(e, g, address), "a load of the string")
         self.byte_names += 1
         b = z3.BitVec(f"byte{self.byte_names}", 8)
@@ -366,7 +380,8 @@ class Inductive:
 
         def visit(w, trail):
             if state.get(w) == 1:
-                raise Failed(f"a loop that loads no byte: through {', '.join(f'{s}+{o:#x}' for s, o in trail)}")
+                raise violated(f"a loop that loads no byte: through {', '.join(f'{s}+{o:#x}' for s, o in trail)}",
+                               [TERMINATION_CLAIM])
             if state.get(w) == 2:
                 return
             state[w] = 1
@@ -402,6 +417,10 @@ class Bounded(Question):
     def __init__(self, program, solver, entry, frame_stores, length):
         super().__init__(program, solver, entry, frame_stores)
         self.length = length
+        # A path loads at most L+1 bytes, so one that runs longer than L+2
+        # times the object's words has run through some word twice between
+        # two loads: a loop iteration that loads nothing.
+        self.max_steps = (length + 2) * len(program.code)
         self.bytes = [z3.BitVec(f"s{i}", 8) for i in range(length)] + [bv(0, 8)]
         self.returns = []
 
@@ -409,24 +428,30 @@ class Bounded(Question):
 
     def string_load(self, path, loc, address, size):
         n, e = path.loads, self.e
-        if size != 1 or n > self.length:
-            self.fail(path, f"{loc}: a load of {size} bytes" if size != 1 else
-                      f"{loc}: load #{n} reads past the terminator")
+        if size != 1:
+            self.fail(path, f"{loc}: a load of {size} bytes", [BYTE_LOAD_CLAIM])
+        if n > self.length:
+            self.fail(path, f"{loc}: load #{n} reads past the terminator", [C.NONZERO_CLAIM])
         if not z3.is_true(z3.simplify(address == e.p + n)):
-            self.check(path, loc, [(f"the address of byte {n}", address == e.p + n)], f"load #{n}")
+            self.check(path, loc, [(C.ADDRESS_CLAIM, address == e.p + n)], f"load #{n}")
         path.loads += 1
         return self.bytes[n]
 
     def ret(self, path, loc):
         e, m = self.e, path.m
         if path.loads != self.length + 1:
-            self.fail(path, f"{loc}: returns having read {path.loads} of the {self.length + 1} bytes")
-        self.check(path, loc, [("the result", m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
+            self.fail(path, f"{loc}: returns having read {path.loads} of the {self.length + 1} bytes",
+                      [C.ALL_READ_CLAIM])
+        self.check(path, loc, [(C.RESULT_CLAIM, m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
                    "the return")
         self.returns.append(path.condition())
 
     def merge_key(self, path):
         return (path.loads, tuple(sorted(path.frame)), len(path.calls))
+
+    def runaway(self, path, loc):
+        self.fail(path, f"{loc}: a path runs past {self.max_steps} instructions having loaded "
+                  f"{path.loads} bytes", [TERMINATION_CLAIM])
 
 
 def bounded(program, entry_symbol, frame_stores, length, solver):
@@ -479,14 +504,17 @@ class NullPath(Question):
     def string_load(self, path, loc, address, size):
         where = section_offset(self.program, self.solver, self.facts(path), address, self.in_data)
         if where is None or not self.in_data(*where):
-            raise Failed(f"{loc}: reads memory that is neither its own frame nor its own data (p is null)")
+            through_p = z3.is_bv_value(z3.simplify(address - self.e.p))
+            raise violated(f"{loc}: reads memory that is neither its own frame nor its own data (p is null)",
+                           ["p never read" if through_p else "no read but its own frame and data"],
+                           self.solver.model(self.facts(path)))
         return self.program.read(*where, size)
 
     def pointer_string(self, path, loc, term, what):
         where = section_offset(self.program, self.solver, self.facts(path), term,
                                lambda name, d: d < self.program.sections[name].size)
         if where is None:
-            raise Failed(f"{loc}: {what} is not a pointer into the object's data")
+            raise violated(f"{loc}: {what} is not a pointer into the object's data", [what])
         return self.program.string(*where)
 
     def call(self, path, loc, name):
@@ -497,7 +525,7 @@ class NullPath(Question):
         for reg, what, want in C.null_arguments(self.file):
             got = self.pointer_string(path, loc, m.gpr[reg], f"r{reg} ({what})")
             if got != want:
-                raise Failed(f"{loc}: r{reg}, {what}, is {got!r}, not {want!r}")
+                raise violated(f"{loc}: r{reg}, {what}, is {got!r}, not {want!r}", [what])
         path.calls.append(loc)
         self.fresh += 1
         tag = f"after{self.fresh}."
@@ -517,7 +545,8 @@ class NullPath(Question):
     def ret(self, path, loc):
         e, m = self.e, path.m
         if len(path.calls) != 1:
-            raise Failed(f"{loc}: returns after {len(path.calls)} calls of {self.callee}")
+            raise violated(f"{loc}: returns after {len(path.calls)} calls of {self.callee}",
+                           ["exactly one call"])
         self.check(path, loc, C.null_return_claims(e, m), "the return")
         self.returns += 1
 

@@ -32,11 +32,19 @@ class Refused(Exception):
 
 
 class Failed(Exception):
-    """A property does not hold; `detail` says where and why."""
+    """A property does not hold; the message says where and why, and
+    `claims` names the claims of the contract that it breaks (the message
+    says "violated: NAME, ..."), empty for a failure that is no claim's."""
 
-    def __init__(self, message, model=None):
+    def __init__(self, message, model=None, claims=()):
         super().__init__(message)
         self.model = model
+        self.claims = list(claims)
+
+
+def violated(where, names, model=None):
+    """The failure of the named claims at `where`."""
+    return Failed(f"{where}: violated: {', '.join(names)}", model, names)
 
 
 class Impossible(Exception):
@@ -352,6 +360,14 @@ class Policy:
         """Whether an indirect branch's target is the caller's return address."""
         return False
 
+    def stray(self, path, loc, target):
+        """An indirect branch to neither the return address nor known code."""
+        raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
+
+    def runaway(self, path, loc):
+        """A path that runs past max_steps."""
+        raise Refused(f"a path runs past {self.max_steps} instructions without ending")
+
     def merge_key(self, path):
         return None
 
@@ -430,7 +446,7 @@ def _step(program, solver, policy, p):
     loc = program.at(*p.where)
     p.steps += 1
     if p.steps > policy.max_steps:
-        raise Refused(f"a path runs past {policy.max_steps} instructions without ending")
+        policy.runaway(p, loc)
     cia = program.base[loc.section] + loc.offset
     try:
         flow = step(p.m, loc.insn, cia, _Memory(policy, p, loc), loc.imm16)
@@ -481,7 +497,7 @@ def _step(program, solver, policy, p):
             continue
         where = code_location(program, solver, q, target)
         if where is None:
-            raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
+            policy.stray(q, loc, target)
         q.where = where
         outs.append(q)
     return outs
