@@ -96,6 +96,7 @@ def run_bounded(args, path, tally, lengths):
     program = run.Program(path)
     solver = run.Solver()
     all_ok = True
+    proved = []
     t0 = time.time()
     for n in lengths:
         t, q0 = time.time(), solver.queries
@@ -108,8 +109,13 @@ def run_bounded(args, path, tally, lengths):
             all_ok = False
             break
         tally.ok(f"bounded, length {n}: {time.time() - t:.1f} s, {solver.queries - q0} queries")
+        proved.append(n)
     print(f"bounded, lengths {lengths[0]}-{lengths[-1]}: {time.time() - t0:.1f} s, "
           f"{solver.queries} queries")
+    # The lengths proved, as they were run, for a test to hold against the
+    # range that it asked for.
+    if proved and proved == list(range(proved[0], proved[-1] + 1)):
+        print(f"bounded: proved every length from {proved[0]} to {proved[-1]}")
     return all_ok
 
 
