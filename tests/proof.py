@@ -10,7 +10,7 @@ string and every ch (tools/ppc/prove.py says what is proved and how).
     proof.py body      OBJECT --prefix P
     proof.py mutant    OBJECT --prefix P --source S --file F --mutant NAME [--frame-stores]
     proof.py claim     OBJECT --prefix P --source S --file F --claim NAME --method M
-                       [--frame-stores] [--lengths 0-3]
+                       [--lengths 0-3]
     proof.py semantics OBJECT... [--plant FAULT]
 
 --prefix is the prefix of the object's symbols ('' for the kernel's own
@@ -23,7 +23,8 @@ A mutant is the object with one instruction word changed, found by its
 pattern; it must fail to prove, and the test fails if the pattern is not
 found. A claim mutant (`claim`) is the object with a few words changed so
 that one claim of the proof alone is broken; the method named must fail
-with a violation of that claim and of no other. `semantics` compares the semantics with qemu's (Unicorn) on the
+with a violation of that claim and of no other. `semantics` compares the
+semantics with qemu's (Unicorn) on the
 objects' words and on random words of the same forms; with --plant, a
 known fault is planted in the semantics, and the comparison must find it.
 Every run ends with "N passed, N failed".
@@ -31,11 +32,12 @@ Every run ends with "N passed, N failed".
 import argparse
 import os
 import re
+import struct
 import sys
 import tempfile
 import time
 
-from ppc import contract, decode, run, prove
+from ppc import contract, decode, report, run, prove
 
 NULL_CHECK = re.compile(r"\bp\s*==\s*(nullptr|NULL|0)\b")
 
@@ -96,7 +98,6 @@ def run_bounded(args, path, tally, lengths):
     program = run.Program(path)
     solver = run.Solver()
     all_ok = True
-    proved = []
     t0 = time.time()
     for n in lengths:
         t, q0 = time.time(), solver.queries
@@ -109,13 +110,8 @@ def run_bounded(args, path, tally, lengths):
             all_ok = False
             break
         tally.ok(f"bounded, length {n}: {time.time() - t:.1f} s, {solver.queries - q0} queries")
-        proved.append(n)
     print(f"bounded, lengths {lengths[0]}-{lengths[-1]}: {time.time() - t0:.1f} s, "
           f"{solver.queries} queries")
-    # The lengths proved, as they were run, for a test to hold against the
-    # range that it asked for.
-    if proved and proved == list(range(proved[0], proved[-1] + 1)):
-        print(f"bounded: proved every length from {proved[0]} to {proved[-1]}")
     return all_ok
 
 
@@ -302,62 +298,157 @@ def run_mutant(args, path, tally):
 
 
 # -- claim mutants: for each claim of the proof, an object that only that
-# claim rejects, in each method that makes it. Each finds its words by
-# pattern and returns ([(loc, word), ...], what), or None when the pattern
-# is not in the object (the test then fails).
-MR_DOT = 0x7C000379  # or. rA,rS,rS (mr.), rS in bits 6-10 and 16-20, rA in 11-15
-BLR, BCTR = 0x4E800020, 0x4E800420
+# claim rejects, in each method that makes it. A finder returns the words
+# to change and the code to append (a ClaimPatch) and what it plants, or
+# None when its pattern is not in the object (the test then fails).
+MR_DOT = 0x7C000379  # or. rA,rS,rS (mr.): rS in bits 6-10 and 16-20, rA in 11-15
+BLR, BCTR, MTLR = 0x4E800020, 0x4E800420, 0x7C0803A6
 
 
 def _mr_dot(dest, src):
     return MR_DOT | (src << 21) | (dest << 16) | (src << 11)
 
 
-def _body(program, args):
-    return list(_insns(program, {_main_section(program, args)}))
+def _branch(frm, to):
+    return 0x48000000 | ((to - frm) & 0x03FFFFFC)
 
 
-def _null_check(program, args):
-    """The compare of p (r3) with 0 into CR0, and the first branch after it
-    on its EQ bit: the branch to the null report."""
-    body = _body(program, args)
-    for n, loc in enumerate(body):
+def _with_disp(word, disp):
+    return (word & ~0xFFFC) | (disp & 0xFFFC)
+
+
+def _with_imm(word, imm):
+    return (word & ~0xFFFF) | (imm & 0xFFFF)
+
+
+class ClaimPatch:
+    """Words changed in place, and an island: words appended to a section,
+    which a branch in an instruction's place reaches and which branch back."""
+
+    def __init__(self, program):
+        self.program, self.words, self.island = program, {}, {}
+
+    def set(self, loc, word):
+        self.words[loc.section, loc.offset] = word
+        return self
+
+    def detour(self, loc, before):
+        """loc runs `before` (words), then its own word, then goes on."""
+        sec = self.program.sections[loc.section]
+        words = self.island.setdefault(loc.section, [])
+        start = sec.size + 4 * len(words)
+        self.set(loc, _branch(loc.offset, start))
+        words += before + [loc.insn.word]
+        words.append(_branch(start + 4 * len(words), loc.offset + 4))
+        return self
+
+    def write(self, path, out):
+        with open(path, "rb") as f:
+            raw = bytearray(f.read())
+        for (sec, off), word in self.words.items():
+            at = self.program.sections[sec].offset + off
+            raw[at:at + 4] = word.to_bytes(4, "big")
+        for sec, words in self.island.items():
+            raw = _appended(raw, self.program.sections[sec], words)
+        with open(out, "wb") as f:
+            f.write(raw)
+
+
+def _appended(raw, section, words):
+    """The file with words appended to a section, what follows it in the
+    file moved down by a multiple of 16 bytes, so that every alignment holds."""
+    words = words + [decode.NOP] * (-len(words) % 4)
+    extra = b"".join(w.to_bytes(4, "big") for w in words)
+    at = section.offset + section.size
+    shoff, = struct.unpack_from(">I", raw, 0x20)
+    shentsize, shnum = struct.unpack_from(">HH", raw, 0x2E)
+    for i in range(1, shnum):
+        h = shoff + i * shentsize
+        offset, size = struct.unpack_from(">II", raw, h + 0x10)
+        if offset == section.offset and size == section.size:
+            struct.pack_into(">I", raw, h + 0x14, size + len(extra))
+        elif offset >= at:
+            struct.pack_into(">I", raw, h + 0x10, offset + len(extra))
+    if shoff >= at:
+        struct.pack_into(">I", raw, 0x20, shoff + len(extra))
+    return raw[:at] + extra + raw[at:]
+
+
+def _locs(program, section=None):
+    return [loc for (sec, _), loc in sorted(program.code.items())
+            if isinstance(loc, run.Located) and section in (None, sec)]
+
+
+class Shape:
+    """Where the routine's parts lie: its body, the null check and its
+    branch, the one call of kern_assert and the null report around it."""
+
+    def __init__(self, program, prefix):
+        self.program = program
+        sym = program.function(prefix + "strrchr")
+        self.entry = program.code[sym.section, sym.value]
+        self.body = _locs(program, sym.section)
+        calls = [loc for loc in _locs(program) if loc.target == ("external", prefix + "kern_assert")]
+        self.call = calls[0] if len(calls) == 1 else None
+        self.report = _locs(program, self.call.section) if self.call else []
+        self.check = self.branch = None
+        for n, loc in enumerate(self.body):
+            i = loc.insn
+            if i.name in ("cmpi", "cmpli") and i.ra == 3 and i.imm == 0 and i.crf == 0:
+                self.check = loc
+                self.branch = next((b for b in self.body[n + 1:]
+                                    if b.insn.name == "bc" and b.insn.bi == 2), None)
+                break
+
+    def first(self, locs, test):
+        return next((loc for loc in locs if test(loc.insn)), None)
+
+    def pushes(self, locs):
+        return [loc for loc in locs if loc.insn.name == "stwu" and loc.insn.rt == loc.insn.ra == 1]
+
+    def pops(self, locs):
+        return [loc for loc in locs if loc.insn.name == "addi" and loc.insn.rt == loc.insn.ra == 1
+                and loc.insn.imm > 0]
+
+    def framed(self):
+        """The code that keeps a frame: the body if it does, else the null report."""
+        return self.body if self.pushes(self.body) else self.report
+
+
+def _resized(patch, shape, locs, delta):
+    """The frame of locs `delta` bytes larger: its push, its pop and its
+    accesses to the caller's frame moved with it."""
+    pushes, pops = shape.pushes(locs), shape.pops(locs)
+    if len(pushes) != 1 or len(pops) != 1:
+        return None
+    push, size = pushes[0], -pushes[0].insn.imm
+    patch.set(push, _with_imm(push.insn.word, -(size + delta)))
+    patch.set(pops[0], _with_imm(pops[0].insn.word, size + delta))
+    for loc in locs:
         i = loc.insn
-        if i.name in ("cmpi", "cmpli") and i.ra == 3 and i.imm == 0 and i.crf == 0:
-            branch = next((b for b in body[n + 1:] if b.insn.name == "bc" and b.insn.bi == 2), None)
-            return (loc, branch) if branch else None
-    return None
+        if loc.offset > push.offset and loc.offset < pops[0].offset and i.access and i.ra == 1 \
+                and not i.access.indexed and not i.access.update and i.imm >= size:
+            patch.set(loc, _with_imm(i.word, i.imm + delta))
+    return patch
 
 
-def _call_of_callee(program, args):
-    calls = [loc for loc in _insns(program) if loc.target == ("external", names(args)[2])]
-    return calls[0] if len(calls) == 1 else None
+def c_result(p, s):
+    loc = s.first(s.body, lambda i: i.name == "addi" and i.rt == 3 and i.ra not in (0, 3) and i.imm < 0)
+    if loc:
+        return p.set(loc, _with_imm(loc.insn.word, loc.insn.imm - 1)), \
+            f"{loc} subtracts one more"
 
 
-def _branch_to(loc, target):
-    """An unconditional b from loc to the offset target of its section."""
-    return 0x48000000 | ((target - loc.offset) & 0x03FFFFFC)
+def c_address(p, s):
+    loc = s.first(s.body, lambda i: i.name == "lbzu" and i.imm == 1)
+    if loc:
+        return p.set(loc, _with_imm(loc.insn.word, 2)), f"{loc} reads at offset 2"
 
 
-def c_result(program, args, line):
-    for loc in _body(program, args):
-        i = loc.insn
-        if i.name == "addi" and i.rt == 3 and i.ra not in (0, 3) and i.imm < 0:
-            return [(loc, decode.encode_d(14, 3, i.ra, i.imm - 1))], \
-                f"the first addi r3,r{i.ra},{i.imm} of the body subtracts one more"
-
-
-def c_address(program, args, line):
-    found = m_load_offset(program, args, line)
-    return ([found[:2]], found[2]) if found else None
-
-
-def _zero_exit(program, args):
-    """The first branch, on a compare of a loaded byte (not p) with 0, that
-    leaves when it is 0 and otherwise goes on to load the next byte: the
-    search for 0's test of the first byte."""
-    body = _body(program, args)
-    for a, b, c in zip(body, body[1:], body[2:]):
+def _zero_exit(s):
+    """The search for 0's test of the first byte: a branch on a compare of
+    a byte (not p) with 0 that leaves at 0 and otherwise loads the next byte."""
+    for a, b, c in zip(s.body, s.body[1:], s.body[2:]):
         if a.insn.name in ("cmpi", "cmpli") and a.insn.imm == 0 and a.insn.ra != 3 \
                 and b.insn.name in ("bc", "bclr") and b.insn.bi == 2 and b.insn.bo & 0x08 \
                 and c.insn.name == "lbzu":
@@ -365,135 +456,130 @@ def _zero_exit(program, args):
     return None
 
 
-def c_nonzero(program, args, line):
-    found = _zero_exit(program, args)
+def c_nonzero(p, s):
+    found = _zero_exit(s)
     if found:
-        return [(found[0], decode.NOP)], f"the branch out at the terminator ({found[0].insn}) dropped"
+        return p.set(found[0], decode.NOP), f"the branch out at the terminator ({found[0]}) dropped"
 
 
-def c_byte_load(program, args, line):
-    for loc in _body(program, args):
-        if loc.insn.name in ("lbz", "lbzu"):
-            # lhz, lhzu: the primary opcode 6 above lbz's
-            return [(loc, loc.insn.word + (6 << 26))], f"the first byte load ({loc.insn}) loads a halfword"
+def c_byte_load(p, s):
+    loc = s.first(s.body, lambda i: i.name in ("lbz", "lbzu"))
+    if loc:
+        return p.set(loc, loc.insn.word + (6 << 26)), f"{loc} loads a halfword (lhz)"
 
 
-def c_all_read(program, args, line):
+def c_all_read(p, s):
     """The search for 0 returns null after a first byte that is not 0: the
-    right result for every string that it returns on, without the bytes
-    after the first."""
-    found = _zero_exit(program, args)
+    right result whenever it returns, without the bytes after the first."""
+    found = _zero_exit(s)
     if not found:
         return None
-    exit_, load = found
-    after = program.code[load.section, load.offset + 4]
-    if exit_.insn.name == "bclr":
-        leave = BLR
-    else:
-        leave = _branch_to(after, program.direct_target(exit_)[1])
-    return [(load, decode.encode_d(14, 3, 0, 0)), (after, leave)], \
-        "the search for 0 returns null after the first byte when it is not 0"
+    leave, load = found
+    after = s.program.code[load.section, load.offset + 4]
+    p.set(load, decode.encode_d(14, 3, 0, 0))
+    p.set(after, BLR if leave.insn.name == "bclr" else
+          _branch(after.offset, s.program.direct_target(leave)[1]))
+    return p, "the search for 0 returns null after the first byte when it is not 0"
 
 
-def c_store(program, args, line):
-    """The first byte load stores; so does the null report's first save of a
-    register into its frame, into the caller's frame (and its reload reads
-    it back there)."""
-    load = next((loc for loc in _body(program, args) if loc.insn.name in ("lbz", "lbzu")), None)
-    call = _call_of_callee(program, args)
-    if load is None or call is None:
+def c_store(p, s):
+    """The first byte load stores, and the null report keeps its first save
+    into its frame 64 bytes higher, in the caller's frame (its reload too)."""
+    load = s.first(s.body, lambda i: i.name in ("lbz", "lbzu"))
+    pushes = s.pushes(s.report)
+    if load is None or not pushes:
         return None
-    words = [(load, load.insn.word + (4 << 26))]  # stb, stbu
-    report = list(_insns(program, {call.section}))
-    push = next((n for n, loc in enumerate(report) if loc.insn.name == "stwu" and loc.insn.ra == 1), None)
-    if push is None:
-        return None
-    save = next((loc for loc in report[push + 1:] if loc.insn.name == "stw" and loc.insn.ra == 1), None)
+    save = s.first([l for l in s.report if l.offset > pushes[0].offset],
+                   lambda i: i.name == "stw" and i.ra == 1)
     if save is None:
         return None
-    s = save.insn
-    words.append((save, decode.encode_d(36, s.rt, 1, s.imm + 64)))
-    words += [(loc, decode.encode_d(32, s.rt, 1, s.imm + 64)) for loc in report
-              if loc.insn.name == "lwz" and (loc.insn.rt, loc.insn.ra, loc.insn.imm) == (s.rt, 1, s.imm)]
-    return words, f"the first byte load ({load.insn}) stores, and the null report saves r{s.rt} 64 bytes higher"
+    p.set(load, load.insn.word + (4 << 26))  # stb, stbu
+    v = save.insn
+    for loc in s.report:
+        if loc.insn.name in ("stw", "lwz") and (loc.insn.rt, loc.insn.ra, loc.insn.imm) == (v.rt, 1, v.imm):
+            p.set(loc, _with_imm(loc.insn.word, v.imm + 64))
+    return p, f"{load} stores; the null report keeps r{v.rt} 64 bytes higher"
 
 
-def c_stack_read(program, args, line):
-    """The first load from the stack, in the body or else in the null
-    report, reads the word above, which nothing stored."""
-    call = _call_of_callee(program, args)
-    for section in (_main_section(program, args), call.section if call else None):
-        for loc in _insns(program, {section}):
-            i = loc.insn
-            if i.name == "lwz" and i.ra == 1:
-                return [(loc, decode.encode_d(32, i.rt, 1, i.imm + 4))], \
-                    f"{loc.section}'s first load from the stack ({i}) reads 4 bytes higher"
+def c_stack_read(p, s):
+    loc = s.first(s.framed(), lambda i: i.name == "lwz" and i.ra == 1)
+    if loc:
+        return p.set(loc, _with_imm(loc.insn.word, loc.insn.imm + 4)), \
+            f"{loc} reads 4 bytes higher, where nothing stored"
 
 
-def c_termination(program, args, line):
-    """The first backward conditional branch that follows the compare that
-    it reads goes back to that compare: a loop that changes nothing and
-    loads nothing, endless once entered."""
-    body = _body(program, args)
-    for compare, branch in zip(body, body[1:]):
-        c, b = compare.insn, branch.insn
-        if b.name == "bc" and not b.bo & 0x10 and b.disp < 0 and c.name in ("cmp", "cmpl", "cmpi", "cmpli") \
-                and c.crf == b.bi // 4:
-            return [(branch, (b.word & ~0xFFFC) | (-4 & 0xFFFC))], \
-                f"the loop branch {branch} goes back to its compare ({c})"
+def c_termination(p, s):
+    """The first backward conditional branch right after the compare that it
+    reads goes back to that compare: a loop that loads nothing, endless once
+    entered, and changes nothing else."""
+    for c, b in zip(s.body, s.body[1:]):
+        if b.insn.name == "bc" and not b.insn.bo & 0x10 and b.insn.disp < 0 \
+                and c.insn.name in ("cmp", "cmpl", "cmpi", "cmpli") and c.insn.crf == b.insn.bi // 4:
+            return p.set(b, _with_disp(b.insn.word, -4)), f"{b} goes back to its compare ({c.insn})"
 
 
-def c_return(program, args, line):
-    words = [(loc, BCTR) for loc in _insns(program) if loc.insn.word == BLR]
-    return (words, "every blr a bctr") if words else None
+def c_return(p, s):
+    """Each mtlr takes r4, and a blr with no mtlr before it in its section
+    becomes a bctr: every return goes elsewhere than the caller's LR."""
+    for sec in sorted({loc.section for loc in _locs(s.program)}):
+        seen_mtlr = False
+        for loc in _locs(s.program, sec):
+            if loc.insn.word & ~(31 << 21) == MTLR:
+                p.set(loc, MTLR | (4 << 21))
+                seen_mtlr = True
+            elif loc.insn.word == BLR and not seen_mtlr:
+                p.set(loc, BCTR)
+    return (p, "every return to r4 or CTR") if p.words else None
+
+
+def c_back_chain(p, s):
+    pushes = s.pushes(s.framed())
+    if pushes:
+        i = pushes[0].insn
+        return p.set(pushes[0], decode.encode_d(14, 1, 1, i.imm)), \
+            f"{pushes[0]} moves r1 without storing the back chain"
+
+
+def c_r1_above(p, s):
+    pops = s.pops(s.framed())
+    if pops:
+        return p.set(pops[0], _with_imm(pops[0].insn.word, 2 * pops[0].insn.imm)), \
+            f"{pops[0]} pops twice its frame"
+
+
+def c_constant_stack(p, s):
+    if _resized(p, s, s.framed(), 8192):
+        return p, "the frame 8192 bytes larger, beyond the deepest that the proof takes"
 
 
 def c_kept_gpr(reg):
-    def find(program, args, line):
-        found = _null_check(program, args)
-        if found:
-            return [(found[0], _mr_dot(reg, 3))], f"the null check ({found[0].insn}) also copies p into r{reg}"
+    def find(p, s):
+        if s.check:
+            return p.set(s.check, _mr_dot(reg, 3)), f"the null check ({s.check.insn}) also copies p into r{reg}"
     return find
 
 
-def c_kept_r1(program, args, line):
-    """r1 not restored: the body's pop of its frame adds 16 more; with no
-    frame in the body, its first compare of a register but p with 0 copies
-    that register into r1, and the null report's pop adds 16 more."""
-    def pops(section):
-        return [(loc, decode.encode_d(14, 1, 1, loc.insn.imm + 16)) for loc in _insns(program, {section})
-                if loc.insn.name == "addi" and loc.insn.rt == loc.insn.ra == 1 and loc.insn.imm > 0]
-    words = pops(_main_section(program, args))
-    if words:
-        return words, "the body's frame popped 16 bytes too far"
-    call = _call_of_callee(program, args)
-    compare = next((loc for loc in _body(program, args) if loc.insn.name in ("cmpi", "cmpli")
-                    and loc.insn.imm == 0 and loc.insn.ra != 3 and loc.insn.crf == 0), None)
-    if call is None or compare is None or not pops(call.section):
-        return None
-    return [(compare, _mr_dot(1, compare.insn.ra))] + pops(call.section), \
-        f"{compare.insn} also copies r{compare.insn.ra} into r1; the null report's frame popped 16 bytes too far"
+def c_kept_r1(p, s):
+    return p.detour(s.entry, [decode.encode_d(37, 1, 1, -16)]), \
+        "a 16-byte frame pushed at the entry, never popped"
 
 
 def c_kept_cr(field):
-    def find(program, args, line):
-        found = _null_check(program, args)
-        if found:
-            compare, branch = found
-            bi = (branch.insn.word & ~(31 << 16)) | ((4 * field + 2) << 16)
-            return [(compare, compare.insn.word | (field << 23)), (branch, bi)], \
-                f"the null check compares into CR{field}, and its branch reads CR{field}"
+    def find(p, s):
+        if s.check and s.branch:
+            p.set(s.check, s.check.insn.word | (field << 23))
+            p.set(s.branch, (s.branch.insn.word & ~(31 << 16)) | ((4 * field + 2) << 16))
+            return p, f"the null check compares into CR{field}, and its branch reads CR{field}"
     return find
 
 
-def c_argument(reg, what):
-    """An argument's pointer to another argument's string: a load from the
+def c_argument(reg):
+    """The argument's pointer to another argument's string: a load from the
     GOT reads another argument's word; a relocated addi loses its high half."""
-    def find(program, args, line):
-        call = _call_of_callee(program, args)
-        if call is None:
+    def find(p, s):
+        if s.call is None:
             return None
-        before = [loc for loc in _insns(program, {call.section}) if loc.offset < call.offset]
+        before = [loc for loc in s.report if loc.offset < s.call.offset]
         for loc in reversed(before):
             i = loc.insn
             if reg not in i.writes_gpr():
@@ -502,173 +588,123 @@ def c_argument(reg, what):
                 other = next((o.insn for o in before if o.insn.name == i.name and o.insn.ra == i.ra
                               and o.insn.imm != i.imm and o.insn.rt in (3, 4, 5, 6)), None)
                 if other:
-                    return [(loc, decode.encode_d(i.word >> 26, i.rt, i.ra, other.imm))], \
-                        f"{what}'s pointer loaded from the word that r{other.rt} gets"
+                    return p.set(loc, _with_imm(i.word, other.imm)), f"r{reg} loaded from r{other.rt}'s word"
             elif i.name == "addi" and loc.imm16 is not None:
-                return [(loc, decode.encode_d(14, i.rt, 0, 0))], f"{what}'s pointer's high half dropped"
+                return p.set(loc, decode.encode_d(14, i.rt, 0, 0)), f"r{reg}'s high half dropped"
             return None
     return find
 
 
-def c_line(program, args, line):
-    found = m_line(program, args, line)
-    return ([found[:2]], found[2]) if found else None
+def c_line(p, s):
+    loc = s.first(s.report, lambda i: i.name == "addi" and i.ra == 0 and i.rt == 7)
+    if loc and loc.imm16 is None:
+        return p.set(loc, _with_imm(loc.insn.word, loc.insn.imm + 1)), f"{loc} loads one more"
 
 
-def c_cr6(program, args, line):
-    found = m_cr6_kept(program, args, line)
-    return ([found[:2]], found[2]) if found else None
+def c_cr6(p, s):
+    loc = s.first(s.report, lambda i: i.name == "crxor" and i.rt == i.ra == i.rb == 6)
+    if loc:
+        return p.set(loc, decode.NOP), "the crclr 6 before the call dropped"
 
 
-def c_aligned(program, args, line):
-    """The null report's frame 8 bytes larger, its accesses to the caller's
-    frame moved with it: r1 is 8 bytes off alignment at the call."""
-    call = _call_of_callee(program, args)
-    if call is None:
-        return None
-    report = list(_insns(program, {call.section}))
-    push = next((loc for loc in report if loc.insn.name == "stwu" and loc.insn.ra == loc.insn.rt == 1), None)
-    if push is None:
-        return None
-    size = -push.insn.imm
-    words = [(push, decode.encode_d(37, 1, 1, -(size + 8)))]
-    for loc in report:
-        i = loc.insn
-        if loc.offset > push.offset and i.access and i.ra == 1 and not i.access.indexed and i.imm >= size:
-            words.append((loc, (i.word & ~0xFFFF) | ((i.imm + 8) & 0xFFFF)))
-        if i.name == "addi" and i.rt == i.ra == 1 and i.imm == size:
-            words.append((loc, decode.encode_d(14, 1, 1, size + 8)))
-    return words, f"the null report's frame is {size + 8} bytes"
+def c_aligned(p, s):
+    if _resized(p, s, s.report, 8):
+        return p, "the null report's frame 8 bytes larger: r1 8 bytes off alignment at the call"
 
 
-def c_p_read(program, args, line):
-    """The branch to the null report goes to the body's first load of p."""
-    found = _null_check(program, args)
-    load = next((loc for loc in _body(program, args) if loc.insn.access and loc.insn.access.kind == "load"
-                 and loc.insn.ra == 3), None)
-    if not found or load is None:
-        return None
-    branch = found[1]
-    word = (branch.insn.word & ~0xFFFC) | ((load.offset - branch.offset) & 0xFFFC)
-    return [(branch, word)], f"the branch to the null report ({branch.insn}) goes to {load.insn} instead"
+def c_p_read(p, s):
+    load = s.first(s.body, lambda i: i.access and i.access.kind == "load" and i.ra == 3)
+    if s.branch and load:
+        return p.set(s.branch, _with_disp(s.branch.insn.word, load.offset - s.branch.offset)), \
+            f"the branch to the null report ({s.branch}) goes to {load.insn}"
 
 
-def c_one_call(program, args, line):
-    """The branch to the null report goes to the body's first null result."""
-    found = _null_check(program, args)
-    null = next((loc for loc in _body(program, args) if loc.insn.name == "addi" and loc.insn.rt == 3
-                 and loc.insn.ra == 0 and loc.insn.imm == 0 and loc.imm16 is None), None)
-    if not found or null is None:
-        return None
-    branch = found[1]
-    word = (branch.insn.word & ~0xFFFC) | ((null.offset - branch.offset) & 0xFFFC)
-    return [(branch, word)], f"the branch to the null report ({branch.insn}) goes to {null.insn} instead"
+def c_one_call(p, s):
+    null = s.first(s.body, lambda i: i.name == "addi" and i.rt == 3 and i.ra == 0 and i.imm == 0)
+    if s.branch and null:
+        return p.set(s.branch, _with_disp(s.branch.insn.word, null.offset - s.branch.offset)), \
+            f"the branch to the null report ({s.branch}) goes to the body's null result"
 
 
-def c_null_result(program, args, line):
-    """The first li r3,0 after a call, in the call's section, gives 1."""
-    calls = [loc for loc in _insns(program) if loc.insn.name == "b" and loc.insn.lk]
-    for call in calls:
-        after = next((loc for loc in _insns(program, {call.section}) if loc.offset > call.offset
-                      and loc.insn.name == "addi" and loc.insn.rt == 3 and loc.insn.ra == 0
-                      and loc.insn.imm == 0 and loc.imm16 is None), None)
-        if after:
-            return [(after, decode.encode_d(14, 3, 0, 1))], f"the null result after the call ({after}) is 1"
+def c_null_result(p, s):
+    for call in (l for l in _locs(s.program) if l.insn.name == "b" and l.insn.lk):
+        loc = s.first([l for l in _locs(s.program, call.section) if l.offset > call.offset],
+                      lambda i: i.name == "addi" and i.rt == 3 and i.ra == 0 and i.imm == 0)
+        if loc and loc.imm16 is None:
+            return p.set(loc, _with_imm(loc.insn.word, 1)), f"the null result after the call ({loc}) is 1"
 
 
-NORMAL, NULL, ALL = ("inductive", "bounded"), ("null",), ("inductive", "bounded", "null")
-
-# name: (the claim that must be the one violated, the mutant, the methods
-# that make the claim); "kept_registers" is a table of its own.
+# name: (a pattern that each claim named by the failure must match, the
+# mutant). The tests say which methods must reject each
+# (tests/CMakeLists.txt); kept_registers is a table of its own.
 CLAIMS = {
-    "result": ("the result", c_result, NORMAL),
-    "address": ("the address of byte k", c_address, NORMAL),
-    "nonzero": ("only after a non-zero byte", c_nonzero, NORMAL),
-    "byte_load": ("a load of one byte", c_byte_load, NORMAL),
-    "all_read": ("every byte up to the terminator read", c_all_read, NORMAL),
-    "store": ("no store but into its own frame", c_store, ALL),
-    # Only clang's bodies keep a frame: gcc's have no stack load but in the
-    # null report, and its test asks the null proof alone.
-    "stack_read": ("no read but the string and its own stack bytes", c_stack_read, ALL),
-    "termination": ("every loop iteration loads a byte", c_termination, NORMAL),
-    "return": ("the return through the link register", c_return, ALL),
-    "format": ("the format", c_argument(3, "the format"), NULL),
-    "qualifier": ("the qualifier", c_argument(4, "the qualifier"), NULL),
-    "condition": ("the condition", c_argument(5, "the condition"), NULL),
-    "file": ("the file", c_argument(6, "the file"), NULL),
-    "line": ("the line", c_line, NULL),
-    "cr6_clear": ("CR bit 6 clear", c_cr6, NULL),
-    "r1_aligned": ("r1 16-byte aligned at the call", c_aligned, NULL),
-    "p_never_read": ("p never read", c_p_read, NULL),
-    "one_call": ("exactly one call", c_one_call, NULL),
-    "null_result": ("a null result", c_null_result, NULL),
+    "result": ("the result", c_result),
+    "address": ("the address of byte k", c_address),
+    "nonzero": ("only after a non-zero byte", c_nonzero),
+    "byte_load": ("byte loads only", c_byte_load),
+    "all_read": ("every byte up to the terminator read", c_all_read),
+    "store": ("stores only into its own frame", c_store),
+    "stack_read": ("reads only the stack bytes that it stored", c_stack_read),
+    "termination": ("termination", c_termination),
+    "return": ("the return to the caller", c_return),
+    "back_chain": ("the back chain", c_back_chain),
+    "r1_above_entry": ("r1 never above its entry value", c_r1_above),
+    "constant_stack": ("constant stack use", c_constant_stack),
+    "format": ("the format in r3", c_argument(3)),
+    "qualifier": ("the qualifier in r4", c_argument(4)),
+    "condition": ("the condition in r5", c_argument(5)),
+    "file": ("the file in r6", c_argument(6)),
+    "line": (r"the line \d+", c_line),
+    "cr6_clear": ("CR bit 6 clear", c_cr6),
+    "r1_aligned": ("r1 16-byte aligned at the call", c_aligned),
+    "p_never_read": ("p never read", c_p_read),
+    "one_call": (r"one call of \S+", c_one_call),
+    "null_result": ("a null result", c_null_result),
 }
-KEPT = {f"r{r}": (f"r{r} kept", c_kept_gpr(r) if r != 1 else c_kept_r1, ALL) for r in contract.KEPT_GPR}
-KEPT.update({f"CR{f}": (f"CR{f} kept", c_kept_cr(f), ALL) for f in sorted({b // 4 for b in contract.KEPT_CR})})
-# The bounded proof on a claim mutant: these lengths, where each mutant's
-# fault shows.
+KEPT = {f"r{r}": (f"r{r} kept", c_kept_gpr(r) if r != 1 else c_kept_r1) for r in contract.KEPT_GPR}
+for _f in sorted({b // 4 for b in contract.KEPT_CR}):
+    # A field's claim is its bits': a compare into it changes one or more.
+    KEPT[f"CR{_f}"] = ("CR bit (" + "|".join(str(b) for b in range(4 * _f, 4 * _f + 4)) + ") kept",
+                       c_kept_cr(_f))
+# The bounded proof on claim mutants: these lengths, where each shows.
 CLAIM_LENGTHS = "0-3"
 
 
-def write_words(path, program, words, out):
-    with open(path, "rb") as f:
-        raw = bytearray(f.read())
-    for loc, word in words:
-        at = program.sections[loc.section].offset + loc.offset
-        raw[at:at + 4] = word.to_bytes(4, "big")
-    with open(out, "wb") as f:
-        f.write(raw)
-
-
-def prove_by(method, args, path, lengths):
-    """Runs one method on an object; raises run.Failed or run.Refused."""
-    entry, _, callee = names(args)
-    program = run.Program(path)
-    if method == "inductive":
-        prove.Inductive(program, entry, args.frame_stores).prove()
-    elif method == "bounded":
-        solver = run.Solver()
-        for n in lengths:
-            prove.bounded(program, entry, args.frame_stores, n, solver)
-    else:
-        prove.null_path(program, entry, callee, args.file.encode(), check_line(args.source), run.Solver())
+def claims_named(text):
+    """The claims that a failure's text names after "violated: "."""
+    m = re.search(r"violated: (.*?)(?::| \(|$)", text)
+    return [c.strip() for c in m.group(1).split(",")] if m else []
 
 
 def run_claim(args, path, tally):
     """Each mutant of the claim (or of each kept register) must fail the
-    method with a violation of that claim alone: not another claim's, not
+    method with a violation of that claim alone: not another claim, not
     another failure, not a refusal, and not a proof."""
     table = KEPT if args.claim == "kept_registers" else {args.claim: CLAIMS[args.claim]}
     program = run.Program(path)
-    line = check_line(args.source)
-    lengths = parse_lengths(args.lengths)
-    for name, (claim, find, methods) in table.items():
-        label = f"{args.claim}/{name}" if len(table) > 1 else name
-        if args.method not in methods:
-            tally.bad(f"claim {label}: the {args.method} proof does not make the claim {claim!r}")
-            continue
-        found = find(program, args, line)
+    shape = Shape(program, args.prefix)
+    lengths = report.parse_lengths(args.lengths)
+    for name, (claim, find) in table.items():
+        label = f"{args.claim} {name}" if len(table) > 1 else name
+        found = find(ClaimPatch(program), shape)
         if not found:
             tally.bad(f"claim {label}: the mutant's pattern is not in {path}")
             continue
-        words, what = found
+        patch, what = found
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "mutant.o")
-            write_words(path, program, words, out)
-            where = "bounded, lengths " + args.lengths if args.method == "bounded" else args.method
-            try:
-                prove_by(args.method, args, out, lengths)
-            except run.Failed as f:
-                if f.claims == [claim]:
-                    tally.ok(f"claim {label}: {what}: the {where} proof fails: {f}")
-                else:
-                    tally.bad(f"claim {label}: {what}: the {where} proof fails, but not by "
-                              f"violating {claim!r} alone: {f}")
-                continue
-            except run.Refused as r:
-                tally.bad(f"claim {label}: {what}: the {where} proof refuses it: {r}")
-                continue
-            tally.bad(f"claim {label}: {what}: the {where} proof proves it")
+            patch.write(path, out)
+            target = report.Target(out, args.prefix, args.source, args.file)
+            inner = report.Tally(quiet=True)
+            verdict = report.run_method(target, inner, args.method, lengths)
+            text = inner.verdicts[-1][2]
+            where = f"bounded, lengths {args.lengths}" if args.method == "bounded" else args.method
+            named = claims_named(text) if verdict == "failed" else []
+            if named and all(re.fullmatch(claim, n) for n in named):
+                tally.ok(f"claim {label}: {what}: {where}: {text}")
+            else:
+                tally.bad(f"claim {label}: {what}: {where}, expected a violation of {claim!r} "
+                          f"alone: {verdict}: {text}")
 
 
 def parse_lengths(text):

@@ -50,7 +50,7 @@ class Entry:
     def kept(self, m):
         """(claim, fact) for the registers that a return must have kept."""
         facts = [(f"r{r} kept", m.gpr[r] == self.m.gpr[r]) for r in KEPT_GPR]
-        facts += [(f"CR{b // 4} kept", m.cr[b] == self.m.cr[b]) for b in KEPT_CR]
+        facts += [(f"CR bit {b} kept", m.cr[b] == self.m.cr[b]) for b in KEPT_CR]
         return facts
 
     def describe(self, model):
@@ -60,14 +60,12 @@ class Entry:
 
 # -- the normal path
 GHOST = {"k": 32, "m": 32, "mp": 32, "mpp": 32, "b": 8, "bp": 8}
-ADDRESS_CLAIM, NONZERO_CLAIM = "the address of byte k", "only after a non-zero byte"
-ALL_READ_CLAIM, RESULT_CLAIM = "every byte up to the terminator read", "the result"
 
 
 def read_claims(e, g, address):
     """A load of the string reads byte k, and only after a non-zero byte."""
-    return [(ADDRESS_CLAIM, address == e.p + g["k"]),
-            (NONZERO_CLAIM, z3.Or(g["k"] == 0, g["b"] != 0))]
+    return [("the address of byte k", address == e.p + g["k"]),
+            ("only after a non-zero byte", z3.Or(g["k"] == 0, g["b"] != 0))]
 
 
 def after_read(e, g, b):
@@ -81,8 +79,8 @@ def after_read(e, g, b):
 def return_claims(e, g, m):
     """A return has read the terminator and gives the last match, or null."""
     result = z3.If(g["m"] == 0, bv(0), e.p + g["m"] - 1)
-    return [(ALL_READ_CLAIM, z3.And(g["k"] != 0, g["b"] == 0)),
-            (RESULT_CLAIM, m.gpr[3] == result)] + e.kept(m)
+    return [("every byte up to the terminator read", z3.And(g["k"] != 0, g["b"] == 0)),
+            ("the result", m.gpr[3] == result)] + e.kept(m)
 
 
 def bounded_result(e, string):
@@ -142,7 +140,7 @@ def null_arguments(file):
 def call_claims(m, line):
     """The call's other conditions: the line, and no vector arguments."""
     return [("CR bit 6 clear", z3.Not(m.cr[6])), ("r1 16-byte aligned at the call", m.gpr[1] & 15 == 0),
-            ("the line", m.gpr[7] == line)]
+            (f"the line {line}", m.gpr[7] == line)]
 
 
 def null_return_claims(e, m):

@@ -1,18 +1,20 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
 
-"""Layer 5: the questions asked of a strrchr object, on its own
-instructions, for every string and every ch.
+"""Layer 5: the engine that proves an object's contract (contract.py)
+on its own instructions, for every input. It knows the ABI's stack and
+calls, the solver and the invariant search; what the routine must do is
+the contract's.
 
-The caller's side is symbolic: p (r3), ch (r4), every other register as
-it stood at entry (r1 16-byte aligned, LR word-aligned), and each section
-of the object at its own symbolic base. The string's bytes are fresh
-values, one per load: the proof shows that each load reads the next byte,
-and no address is read twice, so any string is one such choice of values.
-The string lies below the top of the address space and clear of the stack
-below the caller's r1 (and its LR save word).
+The caller's side is symbolic: the contract's arguments, every other
+register arbitrary as it stood at entry (but r1 and LR, which the ABI
+aligns), and each section of the object at its own symbolic base. The
+string's bytes are fresh values, one per load; the string lies below the
+top of the address space, and its bytes are none of the stack bytes that
+the routine stored before it reads them (the only assumption about where it
+lies: an object that stores nothing assumes nothing).
 
-- inductive(): every length, by induction at the loop heads, with the
+- Inductive: every length, by induction at the loop heads, with the
   invariants inferred from candidate facts (Houdini: start from every
   candidate that holds on arrival from the entry, drop what a step from an
   invariant does not keep, until nothing drops);
@@ -20,24 +22,34 @@ below the caller's r1 (and its LR save word).
 - null_path(): p null;
 - one_body(): the two names.
 
-Each raises run.Failed with what does not hold, or run.Refused for code
-the proof does not know; the figures are kept in `stats`.
+Each raises run.Failed, its message naming the claim ("violated: NAME"),
+or run.Refused for code the proof does not know or a solver's limit
+reached. Each first refuses a word of the function's code that the decoder
+does not know, reached or not.
 """
 import re
 
 import z3
 
-from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset, violated
+from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset
 from ppc import contract as C
 from ppc.semantics import Machine, bv
 
-STACK_BELOW = C.FRAME_MAX
-LR_SAVE = C.LR_SAVE
-# The engine's own claims, which hold of any routine that it proves.
-STORE_CLAIM = "no store but into its own frame"
-BYTE_LOAD_CLAIM = "a load of one byte"
-RETURN_CLAIM = "the return through the link register"
-TERMINATION_CLAIM = "every loop iteration loads a byte"
+def clear_of(offsets):
+    """The stack bytes that the string is assumed clear of, for the report."""
+    runs = ", ".join(f"[entry r1{lo:+d}, entry r1{hi:+d})" for lo, hi in _runs(offsets))
+    return f"the string clear of {runs}" if runs else "nothing of where the string lies"
+
+
+def _runs(offsets):
+    """[lo, hi) for each run of consecutive offsets."""
+    out = []
+    for k in sorted(offsets):
+        if out and out[-1][1] == k:
+            out[-1][1] = k + 1
+        else:
+            out.append([k, k + 1])
+    return [tuple(r) for r in out]
 
 
 def entry_of(program):
@@ -45,38 +57,45 @@ def entry_of(program):
     return C.Entry(Machine.fresh("entry."), program.assumptions)
 
 
-def outside_stack(e, address):
-    lo = e.r1 - STACK_BELOW
-    return z3.Or(z3.ULT(address, lo), z3.UGE(address, e.r1 + LR_SAVE[1]))
+def violated(claims):
+    return "violated: " + ", ".join(claims)
 
 
 class Question(Policy):
-    """What loads, stores and returns mean on the normal path (p not null):
-    the ghost values k (bytes loaded), b (the latest byte), m (one past the
-    latest match among the bytes loaded, 0 for none) and m' (the same before
-    b); loads must read byte k of the string, stores only the own frame."""
+    """What loads, stores, calls and returns mean, for every method: the
+    string's loads go to the contract (string_load), and the stack follows
+    the ABI, which has no red zone:
 
-    def __init__(self, program, solver, entry, frame_stores):
+    - r1 is a constant offset from its entry value at every instruction,
+      never above it and at most FRAME_MAX below (`depth` keeps the deepest);
+    - whenever r1 moves down, the word at the new r1 holds the old r1;
+    - every byte below the current r1 is volatile: an interrupt may write
+      it at any instruction, so a load from there is arbitrary;
+    - a load from the stack at or above r1 reads bytes that the routine
+      stored itself; a store goes into its own frame (at or above r1, below
+      the entry r1) or into the caller's LR save word, which the ABI gives it;
+    - the string's bytes are not among the stack bytes that it stored."""
+
+    def __init__(self, program, solver, entry):
         self.program, self.solver, self.e = program, solver, entry
-        self.frame_stores = frame_stores
         self.byte_names = 0
+        self.fresh = 0
+        self.depth = 0
+        self.assumed = frozenset()  # the stack bytes that the string is assumed clear of
 
     def facts(self, path):
         return path.cond + self.e.assumptions
 
-    def fail(self, path, message, claims=()):
+    def fail(self, path, message):
         """Fails the proof on a path, with a model of it; a path that cannot
-        happen (only when forks are not pruned) is dropped instead. With
-        `claims`, the message names them as violated."""
+        happen (only when forks are not pruned) is dropped instead."""
         model = self.solver.model(self.facts(path))
         if model is None:
             raise Impossible()
-        if claims:
-            raise violated(message, claims, model)
         raise Failed(message, model)
 
     def call(self, path, loc, name):
-        self.fail(path, f"{loc}: calls {name}")
+        self.fail(path, f"{loc}: {violated(['calls nothing'])}: calls {name}")
 
     def check(self, path, loc, claims, what):
         """Each (name, fact) of claims holds on the path, or Failed names one."""
@@ -85,44 +104,102 @@ class Question(Policy):
         if cex is None:
             return
         broken = [n for n, f in claims if z3.is_false(cex.eval(f, model_completion=True))]
-        raise violated(f"{loc}: {what}", list(dict.fromkeys(broken)) or [n for n, _ in claims], cex)
+        raise Failed(f"{loc}: {what}: {violated(broken or ['all of it'])}", cex)
 
-    def stack_offset(self, path, address):
-        """The constant offset of an address from the caller's r1, or None."""
+    def arbitrary(self, bits, what):
+        self.fresh += 1
+        return z3.BitVec(f"{what}{self.fresh}", bits)
+
+    # -- the stack
+    def stack_offset(self, address):
+        """The constant offset of an address from the entry r1, as the term
+        stands, or None."""
         d = z3.simplify(address - self.e.r1)
         if z3.is_bv_value(d):
             return d.as_long() - (1 << 32) if d.as_long() >= 1 << 31 else d.as_long()
         return None
 
-    def frame_load(self, path, loc, address, size):
-        d = self.stack_offset(path, address)
-        if d is None:
-            return None
-        keys = [d + j for j in range(size)]
-        if not all(k in path.frame for k in keys):
-            self.fail(path, f"{loc}: reads stack bytes at r1{d:+d} that it did not store",
-                      ["no read but the string and its own stack bytes"])
-        return z3.Concat(*[path.frame[k] for k in keys]) if size > 1 else path.frame[keys[0]]
+    def r1_offset(self, path, loc, r1):
+        """r1's offset from its entry value, which must be one constant."""
+        d = self.stack_offset(r1)
+        if d is not None:
+            return d
+        model = self.solver.model(self.facts(path))
+        if model is None:
+            raise Impossible()
+        d = model.eval(r1 - self.e.r1, model_completion=True).as_long()
+        if not self.solver.valid(self.facts(path), r1 - self.e.r1 == d):
+            self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 is no fixed offset from its entry value")
+        return d - (1 << 32) if d >= 1 << 31 else d
 
-    def store(self, path, loc, address, size, value):
-        d = self.stack_offset(path, address)
-        if not self.frame_stores or d is None:
-            self.fail(path, f"{loc}: stores {size} bytes" + ("" if d is None else f" at r1{d:+d}"),
-                      [STORE_CLAIM])
-        r1_after = self.stack_offset(path, path.m.gpr[1] if loc.insn.ra != 1 or not loc.insn.access.update
-                                     else address)
-        in_frame = r1_after is not None and -STACK_BELOW <= d and d >= r1_after and d + size <= 0
-        if not (in_frame or (LR_SAVE[0] <= d and d + size <= LR_SAVE[1])):
-            self.fail(path, f"{loc}: stores at r1{d:+d}, outside its own frame", [STORE_CLAIM])
-        for j in range(size):
-            path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
+    def word_at(self, path, d):
+        keys = [d + j for j in range(4)]
+        if not all(k in path.frame for k in keys):
+            return None
+        return z3.Concat(*[path.frame[k] for k in keys])
+
+    def stepped(self, path, loc, r1_before):
+        r1 = path.m.gpr[1]
+        if r1.eq(r1_before):
+            return
+        old, new = self.r1_offset(path, loc, r1_before), self.r1_offset(path, loc, r1)
+        if new > 0:
+            self.fail(path, f"{loc}: {violated(['r1 never above its entry value'])}: r1 at entry r1{new:+d}")
+        if -new > C.FRAME_MAX:
+            self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 at entry r1{new:+d}, "
+                            f"below the {C.FRAME_MAX} bytes that the proof takes")
+        path.low = min(path.low, new)
+        if new < old:
+            word = self.word_at(path, new)
+            if word is None or not self.solver.valid(self.facts(path), word == self.e.r1 + old):
+                self.fail(path, f"{loc}: {violated(['the back chain'])}: r1 moves to entry r1{new:+d}, "
+                                f"and the word there is not the old r1 (entry r1{old:+d})")
+            path.chain += ((new, old),)
+        else:
+            path.chain = tuple(c for c in path.chain if c[0] >= new)
+        path.frame = {k: v for k, v in path.frame.items() if k >= new}
 
     def load(self, path, loc, address, size):
-        if path.frame or self.frame_stores:
-            v = self.frame_load(path, loc, address, size)
-            if v is not None:
-                return v
-        return self.string_load(path, loc, address, size)
+        d = self.stack_offset(address)
+        if d is None:
+            return self.string_load(path, loc, address, size)
+        r1 = self.r1_offset(path, loc, path.m.gpr[1])
+        out = []
+        for k in range(d, d + size):
+            if k < r1:
+                out.append(self.arbitrary(8, "below_r1_"))  # an interrupt's, or anyone's
+            elif k in path.frame:
+                out.append(path.frame[k])
+            else:
+                self.fail(path, f"{loc}: {violated(['reads only the stack bytes that it stored'])}: "
+                                f"reads entry r1{k:+d}")
+        return z3.Concat(*out) if size > 1 else out[0]
+
+    def store(self, path, loc, address, size, value):
+        d = self.stack_offset(address)
+        claim = violated(["stores only into its own frame"])
+        if d is None:
+            self.fail(path, f"{loc}: {claim}: stores {size} bytes off the stack")
+        i = loc.insn
+        r1_after = d if i.access.update and i.ra == 1 else self.r1_offset(path, loc, path.m.gpr[1])
+        in_frame = r1_after <= d and d + size <= 0
+        if not (in_frame or (C.LR_SAVE[0] <= d and d + size <= C.LR_SAVE[1])):
+            self.fail(path, f"{loc}: {claim}: stores at entry r1{d:+d}, r1 at entry r1{r1_after:+d}")
+        for j in range(size):
+            path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
+        path.stored = path.stored | {d + j for j in range(size)}
+
+    def reached(self, path):
+        """A return or a call: the path's deepest r1 counts, if it can happen."""
+        if -path.low > self.depth and self.solver.sat(self.facts(path)):
+            self.depth = -path.low
+
+    def clear_of_stores(self, path):
+        """A load of the string gives the caller's byte, fresh, only if that
+        byte is none of the stack bytes that the routine stored before:
+        that is assumed, and kept for the report (`assumed`). The claims are
+        checked without it, for every p: the routine cannot tell."""
+        self.assumed |= path.stored
 
     def resolve_return(self, path, target):
         want = z3.simplify(self.e.lr & bv(~3))
@@ -130,28 +207,29 @@ class Question(Policy):
             return True
         return self.solver.valid(self.facts(path), target == want)
 
-    def stray(self, path, loc, target):
-        self.fail(path, f"{loc}: branches to neither the caller's return address nor its own code",
-                  [RETURN_CLAIM])
+    def wild_return(self, path, loc, target):
+        self.fail(path, f"{loc}: {violated(['the return to the caller'])}: "
+                        f"a {loc.insn.name} to neither the caller's LR nor the object's code")
 
 
 class Induction(Question):
     """One step of the induction: from the entry or a loop head to the
     next loop head or a return."""
 
-    def __init__(self, program, solver, entry, frame_stores, heads):
-        super().__init__(program, solver, entry, frame_stores)
+    def __init__(self, program, solver, entry, heads):
+        super().__init__(program, solver, entry)
         self.heads = heads
         self.arrivals = []
 
     def string_load(self, path, loc, address, size):
         g, e = path.ghost, self.e
         if size != 1:
-            raise violated(f"{loc}: a load of {size} bytes", [BYTE_LOAD_CLAIM])
+            self.fail(path, f"{loc}: {violated(['byte loads only'])}: a load of {size} bytes")
         self.check(path, loc, C.read_claims(e, g, address), "a load of the string")
         self.byte_names += 1
         b = z3.BitVec(f"byte{self.byte_names}", 8)
-        path.cond += [z3.ULE(e.p, e.p + g["k"]), outside_stack(e, e.p + g["k"])]
+        path.cond += [z3.ULE(e.p, e.p + g["k"])]
+        self.clear_of_stores(path)
         C.after_read(e, g, b)
         path.loads += 1
         return b
@@ -159,11 +237,13 @@ class Induction(Question):
     def stop(self, path):
         if path.where in self.heads:
             self.arrivals.append(path)
+            self.reached(path)
             return True
         return False
 
     def ret(self, path, loc):
         self.check(path, loc, C.return_claims(self.e, path.ghost, path.m), "the return")
+        self.reached(path)
 
 
 class Candidate:
@@ -178,10 +258,11 @@ class Candidate:
 class Head:
     """A loop head: its variables, its candidate facts, and what survives."""
 
-    def __init__(self, where, tag, frame_keys):
+    def __init__(self, where, tag, first):
         self.where = where
         self.vars = Machine.fresh(f"{tag}.")
-        self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in frame_keys}
+        self.shape, self.chain, self.stored = first.stack_shape(), first.chain, first.stored
+        self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in sorted(first.frame)}
         self.ghost = {name: z3.BitVec(f"{tag}.{name}", bits) for name, bits in C.GHOST.items()}
         self.candidates = []
 
@@ -234,15 +315,16 @@ def _state_slots(m):
 class Inductive:
     """The proof for every length."""
 
-    def __init__(self, program, entry_symbol, frame_stores):
+    def __init__(self, program, entry_symbol, solver=None):
         self.program = program
-        self.solver = Solver()
+        self.solver = solver or Solver()
         self.e = entry_of(program)
         sym = program.function(entry_symbol)
         self.start = (sym.section, sym.value)
         self.heads = {}
-        self.frame_stores = frame_stores
         self.edges = {}
+        self.depth = 0
+        self.assumed = frozenset()
 
     def entry_path(self):
         e = self.e
@@ -299,7 +381,7 @@ class Inductive:
         m = Machine([values[f"r{i}"] for i in range(32)], [values[f"cr{i}"] for i in range(32)],
                     values["so"], values["ov"], values["ca"], values["lr"], values["ctr"],
                     values["xer"])
-        return Path(m, [self.e.p != 0] + assumed, head.where, head.ghost, frame)
+        return Path(m, [self.e.p != 0] + assumed, head.where, head.ghost, frame, head.chain, head.stored)
 
     def arrival_facts(self, head, path):
         """The head's candidates, as facts of a path that arrives there."""
@@ -327,11 +409,14 @@ class Inductive:
         return dropped
 
     def run_from(self, path):
-        q = Induction(self.program, self.solver, self.e, self.frame_stores, set(self.heads))
+        q = Induction(self.program, self.solver, self.e, set(self.heads))
         explore(self.program, self.solver, q, [path])
+        self.depth = max(self.depth, q.depth)
+        self.assumed |= q.assumed
         return q.arrivals
 
     def prove(self):
+        self.program.refuse_unknown(self.start)
         if not self.solver.sat(self.entry_path().cond + self.e.assumptions):
             raise Failed("the assumptions at the entry cannot all hold")
         # The entry's own step: its loads and returns are checked now, once.
@@ -361,14 +446,14 @@ class Inductive:
         and a head whose candidates change is run again from them."""
         t = self.heads[a.where]
         if t is None:
-            t = Head(a.where, f"h{a.where[1]:x}", sorted(a.frame))
+            t = Head(a.where, f"h{a.where[1]:x}", a)
             self.make_candidates(t, a)
             self.heads[a.where] = t
             self.filter(t, a)
             pending.append(a.where)
             return
-        if sorted(a.frame) != sorted(t.frame_vars):
-            raise Refused(f"{a.where}: arrivals with different stack bytes stored")
+        if a.stack_shape() != t.shape:
+            raise Refused(f"{a.where}: arrivals with different stacks (bytes stored, frames pushed)")
         if self.filter(t, a) and a.where not in pending:
             pending.append(a.where)
 
@@ -380,8 +465,7 @@ class Inductive:
 
         def visit(w, trail):
             if state.get(w) == 1:
-                raise violated(f"a loop that loads no byte: through {', '.join(f'{s}+{o:#x}' for s, o in trail)}",
-                               [TERMINATION_CLAIM])
+                raise Failed(f"{violated(['termination'])}: a loop that loads no byte: through {', '.join(f'{s}+{o:#x}' for s, o in trail)}")
             if state.get(w) == 2:
                 return
             state[w] = 1
@@ -414,8 +498,8 @@ class Bounded(Question):
     terminator, the n-th load must read byte n, and a return must give the
     model's result having read all L+1 bytes."""
 
-    def __init__(self, program, solver, entry, frame_stores, length):
-        super().__init__(program, solver, entry, frame_stores)
+    def __init__(self, program, solver, entry, length):
+        super().__init__(program, solver, entry)
         self.length = length
         # A path loads at most L+1 bytes, so one that runs longer than L+2
         # times the object's words has run through some word twice between
@@ -429,47 +513,50 @@ class Bounded(Question):
     def string_load(self, path, loc, address, size):
         n, e = path.loads, self.e
         if size != 1:
-            self.fail(path, f"{loc}: a load of {size} bytes", [BYTE_LOAD_CLAIM])
+            self.fail(path, f"{loc}: {violated(['byte loads only'])}: a load of {size} bytes")
         if n > self.length:
-            self.fail(path, f"{loc}: load #{n} reads past the terminator", [C.NONZERO_CLAIM])
+            self.fail(path, f"{loc}: {violated(['only after a non-zero byte'])}: "
+                            f"load #{n} reads past the terminator")
         if not z3.is_true(z3.simplify(address == e.p + n)):
-            self.check(path, loc, [(C.ADDRESS_CLAIM, address == e.p + n)], f"load #{n}")
+            self.check(path, loc, [("the address of byte k", address == e.p + n)], f"load #{n}")
+        self.clear_of_stores(path)
         path.loads += 1
         return self.bytes[n]
 
     def ret(self, path, loc):
         e, m = self.e, path.m
         if path.loads != self.length + 1:
-            self.fail(path, f"{loc}: returns having read {path.loads} of the {self.length + 1} bytes",
-                      [C.ALL_READ_CLAIM])
-        self.check(path, loc, [(C.RESULT_CLAIM, m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
+            self.fail(path, f"{loc}: {violated(['every byte up to the terminator read'])}: "
+                            f"returns having read {path.loads} of the {self.length + 1} bytes")
+        self.check(path, loc, [("the result", m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
                    "the return")
         self.returns.append(path.condition())
+        self.reached(path)
 
     def merge_key(self, path):
-        return (path.loads, tuple(sorted(path.frame)), len(path.calls))
+        return (path.loads, path.stack_shape(), len(path.calls))
 
     def runaway(self, path, loc):
-        self.fail(path, f"{loc}: a path runs past {self.max_steps} instructions having loaded "
-                  f"{path.loads} bytes", [TERMINATION_CLAIM])
+        self.fail(path, f"{loc}: {violated(['termination'])}: a path runs past {self.max_steps} "
+                        f"instructions having loaded {path.loads} bytes")
 
 
-def bounded(program, entry_symbol, frame_stores, length, solver):
+def bounded(program, entry_symbol, length, solver):
     e = entry_of(program)
     sym = program.function(entry_symbol)
-    q = Bounded(program, solver, e, frame_stores, length)
-    start = Path(e.m.copy(), [e.p != 0] + [b != 0 for b in q.bytes[:length]],
+    program.refuse_unknown((sym.section, sym.value))
+    q = Bounded(program, solver, e, length)
+    # The string, p to p+L, lies below the top of the address space.
+    start = Path(e.m.copy(), [e.p != 0, z3.ULE(e.p, e.p + length)] + [b != 0 for b in q.bytes[:length]],
                  (sym.section, sym.value))
-    # The string, p to p+L with no wrap, lies wholly below or above the stack.
-    lo, hi = e.r1 - STACK_BELOW, e.r1 + LR_SAVE[1]
-    start.cond += [z3.ULE(e.p, e.p + length), z3.Or(z3.ULT(e.p + length, lo), z3.UGE(e.p, hi))]
     if not solver.sat(start.cond + e.assumptions):
         raise Failed("the assumptions of the bounded proof are unsatisfiable")
     explore(program, solver, q, [start])
     # Not vacuous: every string of the length reaches a return.
     cex = solver.counterexample(start.cond + e.assumptions, z3.Or(*q.returns))
     if cex is not None:
-        raise Failed(f"a string of length {length} on which no path returns", cex)
+        raise Failed(f"{violated(['every string returns'])}: a string of length {length} "
+                     "on which no path returns", cex)
     return q
 
 
@@ -487,16 +574,16 @@ def describe(q, model):
 
 
 class NullPath(Question):
-    """p null: one call of kern_assert with the five arguments, CR bit 6
-    clear and r1 16-byte aligned at it, no read of p, the result null. The
-    callee keeps the convention: it may change the volatile registers, and
-    its LR save word in this routine's frame, nothing else."""
+    """p null: one call of kern_assert with the contract's arguments, r1 the
+    bottom of the routine's own frame at it, no read of p, the result null.
+    The callee has the powers that the ABI gives it: after the call, the
+    volatile registers, all of XER, CTR and LR, every byte below the r1 that
+    it received and its LR save word at 4(r1) are arbitrary."""
 
     def __init__(self, program, solver, entry, callee, file, line):
-        super().__init__(program, solver, entry, True)
+        super().__init__(program, solver, entry)
         self.callee, self.file, self.line = callee, file, line
         self.returns = 0
-        self.fresh = 0
 
     def in_data(self, name, d):
         return not self.program.sections[name].code and d < self.program.sections[name].size
@@ -505,28 +592,40 @@ class NullPath(Question):
         where = section_offset(self.program, self.solver, self.facts(path), address, self.in_data)
         if where is None or not self.in_data(*where):
             through_p = z3.is_bv_value(z3.simplify(address - self.e.p))
-            raise violated(f"{loc}: reads memory that is neither its own frame nor its own data (p is null)",
-                           ["p never read" if through_p else "no read but its own frame and data"],
-                           self.solver.model(self.facts(path)))
+            self.fail(path, f"{loc}: {violated(['p never read' if through_p else 'reads only its own frame and data'])}"
+                            " (p is null)")
         return self.program.read(*where, size)
 
     def pointer_string(self, path, loc, term, what):
         where = section_offset(self.program, self.solver, self.facts(path), term,
                                lambda name, d: d < self.program.sections[name].size)
         if where is None:
-            raise violated(f"{loc}: {what} is not a pointer into the object's data", [what])
+            self.fail(path, f"{loc}: {violated([what])}: not a pointer into the object's data")
         return self.program.string(*where)
 
     def call(self, path, loc, name):
         if name != self.callee:
-            raise Failed(f"{loc}: calls {name}")
+            self.fail(path, f"{loc}: {violated(['calls only ' + self.callee])}: calls {name}")
         m = path.m
         self.check(path, loc, C.call_claims(m, self.line), f"the call of {name}")
         for reg, what, want in C.null_arguments(self.file):
-            got = self.pointer_string(path, loc, m.gpr[reg], f"r{reg} ({what})")
+            got = self.pointer_string(path, loc, m.gpr[reg], f"{what} in r{reg}")
             if got != want:
-                raise violated(f"{loc}: r{reg}, {what}, is {got!r}, not {want!r}", [what])
+                self.fail(path, f"{loc}: {violated([what + ' in r' + str(reg)])}: {got!r}, not {want!r}")
+        d = self.r1_offset(path, loc, m.gpr[1])
+        # The callee writes below the r1 it gets and at 4(r1): all of that
+        # must be the routine's own frame, which the back chain links.
+        if d + C.LR_SAVE[1] > 0:
+            self.fail(path, f"{loc}: {violated(['r1 the bottom of its own frame at the call'])}: "
+                            f"r1 at entry r1{d:+d}")
+        word = self.word_at(path, d)
+        chained = path.chain and path.chain[-1][0] == d and word is not None and \
+            self.solver.valid(self.facts(path), word == self.e.r1 + path.chain[-1][1])
+        if not chained:
+            self.fail(path, f"{loc}: {violated(['the back chain at the call'])}: "
+                            f"the word at r1 (entry r1{d:+d}) is not the r1 of the frame above")
         path.calls.append(loc)
+        self.reached(path)
         self.fresh += 1
         tag = f"after{self.fresh}."
         for r in C.VOLATILE_GPR:
@@ -535,32 +634,31 @@ class NullPath(Question):
             m.cr[b] = z3.Bool(f"{tag}cr{b}")
         m.set_xer_word(z3.BitVec(f"{tag}xer", 32))
         m.lr, m.ctr = z3.BitVec(f"{tag}lr", 32), z3.BitVec(f"{tag}ctr", 32)
-        d = self.stack_offset(path, m.gpr[1])
-        if d is None:
-            raise Refused(f"{loc}: r1 at the call is not a known offset from the caller's")
-        for j in range(LR_SAVE[0], LR_SAVE[1]):
-            if d + j in path.frame:
-                path.frame[d + j] = z3.BitVec(f"{tag}frame{d + j:+d}", 8)
+        path.frame = {k: v for k, v in path.frame.items() if k >= d}
+        for k in range(d + C.LR_SAVE[0], d + C.LR_SAVE[1]):
+            path.frame[k] = z3.BitVec(f"{tag}frame{k:+d}", 8)
 
     def ret(self, path, loc):
         e, m = self.e, path.m
         if len(path.calls) != 1:
-            raise violated(f"{loc}: returns after {len(path.calls)} calls of {self.callee}",
-                           ["exactly one call"])
+            self.fail(path, f"{loc}: {violated(['one call of ' + self.callee])}: "
+                            f"returns after {len(path.calls)} calls")
         self.check(path, loc, C.null_return_claims(e, m), "the return")
         self.returns += 1
+        self.reached(path)
 
 
 def null_path(program, entry_symbol, callee, file, line, solver):
     e = entry_of(program)
     sym = program.function(entry_symbol)
+    program.refuse_unknown((sym.section, sym.value))
     q = NullPath(program, solver, e, callee, file, line)
     start = Path(e.m.copy(), [e.p == 0], (sym.section, sym.value))
     if not solver.sat(start.cond + e.assumptions):
         raise Failed("the assumptions of the null path are unsatisfiable")
     explore(program, solver, q, [start])
     if q.returns == 0:
-        raise Failed("the null path never returns")
+        raise Failed(f"{violated(['the null path returns'])}: no path returns")
     return q
 
 
@@ -569,8 +667,8 @@ def one_body(program, names):
     first = syms[0]
     for s in syms:
         if s.bind != "GLOBAL":
-            raise Failed(f"{s.name} is {s.bind}, not a global function")
+            raise Failed(f"{violated(['one body'])}: {s.name} is {s.bind}, not a global function")
         if (s.section, s.value, s.size) != (first.section, first.value, first.size):
-            raise Failed(f"{s.name} is not the body of {first.name}: "
+            raise Failed(f"{violated(['one body'])}: {s.name} is not the body of {first.name}: "
                          f"{s.section}+{s.value:#x} size {s.size}")
     return first

@@ -32,38 +32,51 @@ class Refused(Exception):
 
 
 class Failed(Exception):
-    """A property does not hold; the message says where and why, and
-    `claims` names the claims of the contract that it breaks (the message
-    says "violated: NAME, ..."), empty for a failure that is no claim's."""
+    """A property does not hold; `detail` says where and why."""
 
-    def __init__(self, message, model=None, claims=()):
+    def __init__(self, message, model=None):
         super().__init__(message)
         self.model = model
-        self.claims = list(claims)
-
-
-def violated(where, names, model=None):
-    """The failure of the named claims at `where`."""
-    return Failed(f"{where}: violated: {', '.join(names)}", model, names)
 
 
 class Impossible(Exception):
     """Raised by a question for a path that cannot happen: it is dropped."""
 
 
+# Each query's budget, in z3's own deterministic resource units: the same
+# query takes the same count on any machine at any load, so a verdict never
+# depends on a clock. The proofs' largest query takes about RLIMIT_USED.
+RLIMIT = 500_000_000
+RLIMIT_USED = 26_000_000
+
+
+def _resource_count(s):
+    """z3's count of resource units, which runs on across queries; each
+    query's limit counts from where it stands."""
+    stats = s.statistics()
+    return next((stats.get_key_value(k) for k in stats.keys() if k == "rlimit count"), 0)
+
+
+class LimitReached(Refused):
+    """The solver reached its resource limit: no verdict on the claim."""
+
+
 class Solver:
-    def __init__(self, timeout_ms=60000):
+    def __init__(self, rlimit=RLIMIT):
         self.queries = 0
-        self.timeout = timeout_ms
+        self.rlimit = rlimit
+        self.most = 0  # the largest count that a query took
 
     def _check(self, facts):
         self.queries += 1
         s = z3.SolverFor("QF_BV")  # the proofs' facts are all bit-vectors and Booleans
-        s.set("timeout", self.timeout)
+        s.set("rlimit", self.rlimit)
         s.add(*facts)
+        before = _resource_count(s)
         r = s.check()
+        self.most = max(self.most, _resource_count(s) - before)
         if r == z3.unknown:
-            raise Refused(f"the solver gave up: {s.reason_unknown()}")
+            raise LimitReached(f"resource limit {self.rlimit} reached ({s.reason_unknown()})")
         return r, s
 
     def sat(self, facts):
@@ -82,6 +95,13 @@ class Solver:
 
     def valid(self, assumptions, claim):
         return self.counterexample(assumptions, claim) is None
+
+
+def never_executed(section):
+    """A section that only tools read (unwind tables, notes, comments):
+    it is left out of the image, so that code which read it would fail."""
+    name = section.name
+    return not section.code and (name in (".eh_frame", ".comment") or name.startswith(".note."))
 
 
 def _ha(v):
@@ -129,8 +149,11 @@ class Program:
         self.base = {}
         self.assumptions = []
         self.sections = {}
+        self.ignored = []  # sections that no code executes or reads
         for s in self.elf.sections:
-            if s.alloc:
+            if never_executed(s):
+                self.ignored.append(s.name)
+            elif s.alloc:
                 self.sections[s.name] = s
                 b = z3.BitVec(f"{s.name}@", 32)
                 self.base[s.name] = b
@@ -144,7 +167,7 @@ class Program:
         for s in self.sections.values():
             if s.code:
                 for off, insn in decode_words(elfmod.words(s)):
-                    # A word the decoder does not know is refused only if it is reached.
+                    # A word the decoder does not know is kept, for refuse_unknown().
                     self.code[s.name, off] = insn if isinstance(insn, Unknown) else \
                         Located(s.name, off, insn)
         for r in self.elf.relocations:
@@ -190,6 +213,28 @@ class Program:
             self.data_words[r.section, r.offset] = self.symbol_address(r.symbol) + r.addend
             return
         raise Refused(f"{where}: a data relocation the proof does not know")
+
+    def code_sections(self, start):
+        """The code sections that a function at `start` can reach by its
+        direct branches, its own first."""
+        out, todo = [], [start[0]]
+        while todo:
+            name = todo.pop()
+            if name in out:
+                continue
+            out.append(name)
+            for (sec, _), loc in sorted(self.code.items()):
+                if sec == name and isinstance(loc, Located) and loc.target and loc.target[0] == "code":
+                    todo.append(loc.target[1])
+        return out
+
+    def refuse_unknown(self, start):
+        """Refuses, before any run, a word of the function's code sections
+        that the decoder does not know, reached or not."""
+        for name in self.code_sections(start):
+            for (sec, off), loc in sorted(self.code.items()):
+                if sec == name and isinstance(loc, Unknown):
+                    raise Refused(f"{sec}+{off:#x}: an instruction the decoder does not know: {loc}")
 
     def at(self, section, offset):
         loc = self.code.get((section, offset))
@@ -280,20 +325,33 @@ class Program:
 
 
 class Path:
-    def __init__(self, machine, cond, where, ghost=None, frame=None):
+    """`frame` maps a stack byte, by its offset from the entry r1, to what
+    it holds; `chain` holds, for each frame that the path pushed and has not
+    popped, (the offset r1 moved to, the offset it moved from); `stored` is
+    every stack offset that the path ever stored into."""
+
+    def __init__(self, machine, cond, where, ghost=None, frame=None, chain=(), stored=()):
         self.m = machine
         self.cond = list(cond)
         self.where = where  # (section, offset)
         self.ghost = dict(ghost or {})
-        self.frame = dict(frame or {})  # stack offset from the entry r1 -> byte term
+        self.frame = dict(frame or {})
+        self.chain = tuple(chain)
+        self.stored = frozenset(stored)
+        self.low = min([0] + [c[0] for c in self.chain])  # the lowest r1, from the entry r1
         self.calls = []
         self.loads = 0
         self.steps = 0
 
     def fork(self, extra):
-        p = Path(self.m.copy(), self.cond + [extra], self.where, self.ghost, self.frame)
-        p.calls, p.loads, p.steps = list(self.calls), self.loads, self.steps
+        p = Path(self.m.copy(), self.cond + [extra], self.where, self.ghost, self.frame,
+                 self.chain, self.stored)
+        p.calls, p.loads, p.steps, p.low = list(self.calls), self.loads, self.steps, self.low
         return p
+
+    def stack_shape(self):
+        """What two paths must share to merge, or a loop head's arrivals."""
+        return tuple(sorted(self.frame)), self.chain, tuple(sorted(self.stored))
 
     def condition(self):
         return z3.And(*self.cond) if self.cond else z3.BoolVal(True)
@@ -321,10 +379,11 @@ def merge(a, b):
                 _merge_term(ca, a.m.so, b.m.so), _merge_term(ca, a.m.ov, b.m.ov),
                 _merge_term(ca, a.m.ca, b.m.ca), _merge_term(ca, a.m.lr, b.m.lr),
                 _merge_term(ca, a.m.ctr, b.m.ctr), _merge_term(ca, a.m.xer_rest, b.m.xer_rest))
+    assert a.stack_shape() == b.stack_shape(), "paths merge only with the same stack"
     p = Path(m, common + [z3.Or(ca, cb)], a.where,
              {k: _merge_term(ca, v, b.ghost[k]) for k, v in a.ghost.items()},
-             {k: _merge_term(ca, v, b.frame[k]) for k, v in a.frame.items()})
-    p.calls, p.loads, p.steps = a.calls, a.loads, max(a.steps, b.steps)
+             {k: _merge_term(ca, v, b.frame[k]) for k, v in a.frame.items()}, a.chain, a.stored)
+    p.calls, p.loads, p.steps, p.low = a.calls, a.loads, max(a.steps, b.steps), min(a.low, b.low)
     return p
 
 
@@ -356,17 +415,22 @@ class Policy:
     def ret(self, path, loc):
         raise NotImplementedError
 
-    def resolve_return(self, path, target):
-        """Whether an indirect branch's target is the caller's return address."""
-        return False
+    def stepped(self, path, loc, r1_before):
+        """After each instruction, with r1 as it stood before it."""
 
-    def stray(self, path, loc, target):
-        """An indirect branch to neither the return address nor known code."""
+    def wild_return(self, path, loc, target):
+        """An indirect branch (bclr, bcctr) to an address that is neither
+        the caller's nor code of the object: the routine leaves, but not by
+        returning to its caller."""
         raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
 
     def runaway(self, path, loc):
         """A path that runs past max_steps."""
         raise Refused(f"a path runs past {self.max_steps} instructions without ending")
+
+    def resolve_return(self, path, target):
+        """Whether an indirect branch's target is the caller's return address."""
+        return False
 
     def merge_key(self, path):
         return None
@@ -448,10 +512,12 @@ def _step(program, solver, policy, p):
     if p.steps > policy.max_steps:
         policy.runaway(p, loc)
     cia = program.base[loc.section] + loc.offset
+    r1_before = p.m.gpr[1]
     try:
         flow = step(p.m, loc.insn, cia, _Memory(policy, p, loc), loc.imm16)
     except Unsupported as e:
         raise Refused(f"{loc}: {e}")
+    policy.stepped(p, loc, r1_before)
     i = loc.insn
     fall = (loc.section, loc.offset + 4)
     if flow.taken is None:
@@ -497,7 +563,12 @@ def _step(program, solver, policy, p):
             continue
         where = code_location(program, solver, q, target)
         if where is None:
-            policy.stray(q, loc, target)
+            try:
+                policy.wild_return(q, loc, target)
+            except Impossible:
+                continue
+        if where is None:
+            raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
         q.where = where
         outs.append(q)
     return outs

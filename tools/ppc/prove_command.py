@@ -1,0 +1,53 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
+"""tools/prove: every proof of one object, each verdict printed (report.py)."""
+import argparse
+import os
+import sys
+
+from ppc import report, run
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(prog="tools/prove", description=__doc__)
+    ap.add_argument("object")
+    ap.add_argument("--prefix", help="the prefix of the object's symbols ('' for the kernel's "
+                                     "form); by default, that of its one global strrchr")
+    ap.add_argument("--source", help="the routine's source, where the null check's line is "
+                                     "read (default: this tree's)")
+    ap.add_argument("--file", help="the file name that the build passed as __FILE__ (default: "
+                                   "the source's path from the tree's top, as this tree's build passes it)")
+    ap.add_argument("--method", action="append", choices=report.METHODS,
+                    help="run only this method (repeatable; default: all)")
+    ap.add_argument("--lengths", default=report.LENGTHS,
+                    help="the bounded proof's lengths, both ends included (default %(default)s)")
+    ap.add_argument("--rlimit", type=int, default=run.RLIMIT,
+                    help="each solver query's limit in z3's resource units (default %(default)s)")
+    ap.add_argument("--invariants", action="store_true", help="print the loop heads' invariants")
+    args = ap.parse_args(argv)
+    source, top = report.default_source()
+    source = args.source or source
+    file = args.file if args.file is not None else os.path.relpath(os.path.abspath(source), top)
+    tally = report.Tally()
+    try:
+        program = run.Program(args.object)
+        prefix = args.prefix if args.prefix is not None else report.find_prefix(args.object)
+    except run.Refused as r:
+        tally.refuse("load", f"{args.object}: refused: {r}")
+        return tally.end()
+    if prefix is None:
+        print(f"{args.object}: no one global strrchr to take the prefix from: give --prefix")
+        return 2
+    print(f"object {args.object}, prefix {prefix!r}, source {source}, __FILE__ {file!r}")
+    if program.ignored:
+        print("ignored, never executed: " + ", ".join(program.ignored))
+    target = report.Target(args.object, prefix, source, file, args.rlimit)
+    lengths = report.parse_lengths(args.lengths)
+    for method in args.method or report.METHODS:
+        report.run_method(target, tally, method, lengths, args.invariants)
+    return tally.end()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
