@@ -1,33 +1,28 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
-"""Proves a strrchr object correct on its own instructions, for every
-string and every ch (tools/ppc/prove.py says what is proved and how).
+"""The proofs' own checks (tools/prove runs the proofs themselves):
 
-    proof.py inductive OBJECT --prefix P [--frame-stores]
-    proof.py bounded   OBJECT --prefix P [--frame-stores] [--lengths 0-16]
-    proof.py null      OBJECT --prefix P --source S --file F
-    proof.py body      OBJECT --prefix P
-    proof.py mutant    OBJECT --prefix P --source S --file F --mutant NAME [--frame-stores]
+    proof.py mutant    OBJECT --prefix P --source S --file F --mutant NAME
     proof.py claim     OBJECT --prefix P --source S --file F --claim NAME --method M
                        [--lengths 0-3]
+    proof.py limit     OBJECT --prefix P
     proof.py semantics OBJECT... [--plant FAULT]
 
---prefix is the prefix of the object's symbols ('' for the kernel's own
-form); --frame-stores lets the normal path store into its own stack frame
-(clang keeps one on every call); --source is the routine's source, where
-the line of the null check is read; --file is the path that the build
-passes as __FILE__.
-
-A mutant is the object with one instruction word changed, found by its
-pattern; it must fail to prove, and the test fails if the pattern is not
-found. A claim mutant (`claim`) is the object with a few words changed so
-that one claim of the proof alone is broken; the method named must fail
-with a violation of that claim and of no other. `semantics` compares the
-semantics with qemu's (Unicorn) on the
-objects' words and on random words of the same forms; with --plant, a
-known fault is planted in the semantics, and the comparison must find it.
-Every run ends with "N passed, N failed".
+A mutant is the object with a few instruction words changed, found by
+their pattern (code that needs more room goes into an island appended to
+its section, reached by a branch that takes an instruction's place); it
+must fail a proof with a violated claim, and the test fails if the pattern
+is not found. A mutant that is only refused fails its test, but the one
+whose expected verdict is a refusal (REFUSED). A claim mutant (`claim`)
+is the object changed so that one claim of the proof alone is broken: the
+method named must fail with a violation of that claim and of no other.
+`limit` runs a proof with a
+solver limit too small to answer and requires a refusal that names it.
+`semantics` compares the semantics with qemu's (Unicorn) on the objects'
+words and on random words of the same forms; with --plant, a known fault is
+planted in the semantics, and the comparison must find it. Every run ends
+with "N passed, N failed".
 """
 import argparse
 import os
@@ -35,114 +30,16 @@ import re
 import struct
 import sys
 import tempfile
-import time
 
-from ppc import contract, decode, report, run, prove
-
-NULL_CHECK = re.compile(r"\bp\s*==\s*(nullptr|NULL|0)\b")
-
-
-def check_line(source):
-    """The line of the routine's null check, read from its source."""
-    with open(source) as f:
-        lines = [n for n, text in enumerate(f, 1) if NULL_CHECK.search(text)]
-    if len(lines) != 1:
-        raise SystemExit(f"{source}: {len(lines)} lines test p against null, expected one")
-    return lines[0]
-
-
-class Tally:
-    def __init__(self):
-        self.passed = self.failed = 0
-
-    def ok(self, text):
-        self.passed += 1
-        print(f"ok   {text}")
-
-    def bad(self, text):
-        self.failed += 1
-        print(f"FAIL {text}")
-
-    def end(self):
-        if self.passed + self.failed == 0:
-            print("checked nothing")
-            self.failed = 1
-        print(f"{self.passed} passed, {self.failed} failed")
-        return 1 if self.failed else 0
+from ppc import contract, decode, report, run
+from ppc.report import Tally
 
 
 def names(args):
     return args.prefix + "strrchr", args.prefix + "rindex", args.prefix + "kern_assert"
 
 
-def run_inductive(args, path, tally, quiet=False):
-    entry, _, _ = names(args)
-    proof = prove.Inductive(run.Program(path), entry, args.frame_stores)
-    t = time.time()
-    try:
-        proof.prove()
-    except run.Failed as f:
-        where = f" ({prove.describe(proof, f.model)})" if f.model is not None else ""
-        tally.bad(f"inductive, every length: {f}{where}")
-        return False
-    tally.ok(f"inductive, every length: {time.time() - t:.1f} s, {proof.solver.queries} queries, "
-             f"{len(proof.edges)} loop heads")
-    if not quiet:
-        for (section, offset), facts in proof.invariants():
-            print(f"  invariant at {section}+{offset:#x}: " + "; ".join(facts))
-    return True
-
-
-def run_bounded(args, path, tally, lengths):
-    entry, _, _ = names(args)
-    program = run.Program(path)
-    solver = run.Solver()
-    all_ok = True
-    t0 = time.time()
-    for n in lengths:
-        t, q0 = time.time(), solver.queries
-        try:
-            prove.bounded(program, entry, args.frame_stores, n, solver)
-        except run.Failed as f:
-            q = prove.Bounded(program, solver, prove.entry_of(program), args.frame_stores, n)
-            where = f": {prove.describe(q, f.model)}" if f.model is not None else ""
-            tally.bad(f"bounded, length {n}: {f}{where}")
-            all_ok = False
-            break
-        tally.ok(f"bounded, length {n}: {time.time() - t:.1f} s, {solver.queries - q0} queries")
-    print(f"bounded, lengths {lengths[0]}-{lengths[-1]}: {time.time() - t0:.1f} s, "
-          f"{solver.queries} queries")
-    return all_ok
-
-
-def run_null(args, path, tally):
-    entry, _, callee = names(args)
-    line = check_line(args.source)
-    solver = run.Solver()
-    t = time.time()
-    try:
-        prove.null_path(run.Program(path), entry, callee, args.file.encode(), line, solver)
-    except run.Failed as f:
-        tally.bad(f"null path: {f}")
-        return False
-    tally.ok(f"null path: one call of {callee} with the five arguments (line "
-             f"{line}), CR bit 6 clear, r1 aligned, p never read, a null "
-             f"result: {time.time() - t:.1f} s, {solver.queries} queries")
-    return True
-
-
-def run_body(args, path, tally):
-    entry, alias, _ = names(args)
-    try:
-        sym = prove.one_body(run.Program(path), [entry, alias])
-    except run.Failed as f:
-        tally.bad(f"one body: {f}")
-        return False
-    tally.ok(f"one body: {entry} and {alias} are {sym.section}+{sym.value:#x}, {sym.size} bytes")
-    return True
-
-
-# -- mutants: one instruction word changed, found by its pattern
+# -- mutants
 def _insns(program, sections=None):
     for (section, offset), loc in sorted(program.code.items()):
         if isinstance(loc, run.Located) and (sections is None or section in sections):
@@ -151,6 +48,88 @@ def _insns(program, sections=None):
 
 def _main_section(program, args):
     return program.function(names(args)[0]).section
+
+
+class Patch:
+    """Words to change in place, and islands: code appended to a section,
+    which a branch in an instruction's place reaches and which branches back."""
+
+    def __init__(self, program):
+        self.program = program
+        self.words = {}  # (section, offset) -> word
+        self.islands = {}  # section -> words
+
+    def set(self, loc_or_where, word):
+        where = (loc_or_where.section, loc_or_where.offset) if isinstance(loc_or_where, run.Located) \
+            else loc_or_where
+        self.words[where] = word
+
+    def detour(self, loc, body):
+        """loc's word becomes a branch to an island that runs body(back),
+        a list of words; `back` gives the branch from the island's n-th word
+        to the word after loc."""
+        sec = loc.section
+        start = self.program.sections[sec].size + 4 * len(self.islands.get(sec, []))
+        self.set(loc, branch(start - loc.offset))
+        words = body(lambda n: branch(loc.offset + 4 - (start + 4 * n)))
+        self.islands.setdefault(sec, []).extend(words)
+
+    def write(self, path, out):
+        with open(path, "rb") as f:
+            raw = bytearray(f.read())
+        for (sec, off), word in self.words.items():
+            at = self.program.sections[sec].offset + off
+            raw[at:at + 4] = word.to_bytes(4, "big")
+        for sec, words in self.islands.items():
+            raw = _grow(raw, self.program.sections[sec], words)
+        with open(out, "wb") as f:
+            f.write(raw)
+
+
+def _grow(raw, section, words):
+    """The file with words appended to a section: the section grows, and
+    what lies after it in the file moves down, by a multiple of 16 bytes so
+    that every alignment holds."""
+    words = words + [decode.NOP] * (-len(words) % 4)
+    extra = b"".join(w.to_bytes(4, "big") for w in words)
+    at = section.offset + section.size
+    shoff, = struct.unpack_from(">I", raw, 0x20)
+    shentsize, shnum = struct.unpack_from(">HH", raw, 0x2E)
+    for i in range(shnum):
+        h = shoff + i * shentsize
+        offset, size = struct.unpack_from(">II", raw, h + 0x10)
+        if i == section.index:
+            struct.pack_into(">I", raw, h + 0x14, size + len(extra))
+        elif offset >= at and i != 0:
+            struct.pack_into(">I", raw, h + 0x10, offset + len(extra))
+    if shoff >= at:
+        struct.pack_into(">I", raw, 0x20, shoff + len(extra))
+    return raw[:at] + extra + raw[at:]
+
+
+def branch(disp):
+    return 0x48000000 | (disp & 0x03FFFFFC)
+
+
+def mfxer(rt):
+    return 0x7C0102A6 | rt << 21
+
+
+def clrlwi(ra, rs, n):
+    return (21 << 26) | (rs << 21) | (ra << 16) | (n << 6) | (31 << 1)
+
+
+def cmpwi(crf, ra, imm):
+    return (11 << 26) | (crf << 23) | (ra << 16) | (imm & 0xFFFF)
+
+
+def beq(crf, branch_word):
+    """A beq on crf to where an island's `b` (branch_word) goes, from the same word."""
+    return (16 << 26) | (12 << 21) | ((4 * crf + 2) << 16) | (branch_word & 0xFFFC)
+
+
+def with_disp(insn, disp):
+    return (insn.word & ~0xFFFF) | (disp & 0xFFFF)
 
 
 def m_load_offset(program, args, line):
@@ -244,6 +223,152 @@ def m_unknown_instruction(program, args, line):
     return loc, FMR, "the first instruction made a floating-point move, which the decoder does not know"
 
 
+def _call(program, args):
+    """The one call of kern_assert, or None."""
+    calls = [loc for loc in _insns(program) if loc.target == ("external", names(args)[2])]
+    return calls[0] if len(calls) == 1 else None
+
+
+def _plain(loc):
+    """An instruction that may move into an island: no relocation, no branch."""
+    return loc is not None and loc.imm16 is None and not loc.insn.is_branch
+
+
+def m_mfxer_result(program, args, line):
+    """The null result taken from XER's byte count, which is 0 only if the
+    caller's XER says so."""
+    for loc in _insns(program, {_main_section(program, args)}):
+        i = loc.insn
+        if i.name == "addi" and i.rt == 3 and i.ra == 0 and i.imm == 0 and loc.imm16 is None:
+            patch = Patch(program)
+            patch.detour(loc, lambda back: [mfxer(3), clrlwi(3, 3, 25), back(2)])
+            return patch, f"li r3,0 ({loc}) becomes mfxer r3; clrlwi r3,r3,25"
+
+
+def _first_string_load(program, args):
+    for loc in _insns(program, {_main_section(program, args)}):
+        i = loc.insn
+        if i.name == "lbz" and i.ra == 3 and i.imm == 0:
+            return loc
+
+
+def _xer_gated(program, args, access, what):
+    loc = _first_string_load(program, args)
+    if loc is None:
+        return None
+    patch = Patch(program)
+    patch.detour(loc, lambda back: [loc.insn.word, mfxer(0), clrlwi(0, 0, 25), cmpwi(5, 0, 0),
+                                    beq(5, back(4)), access, back(6)])
+    return patch, f"after the first byte's load ({loc}), {what} when XER's byte count is not 0"
+
+
+def m_xer_gated_read(program, args, line):
+    return _xer_gated(program, args, decode.encode_d(34, 0, 3, 1), "a load of p[1], past a terminator at p[0],")
+
+
+def m_xer_gated_store(program, args, line):
+    return _xer_gated(program, args, decode.encode_d(38, 0, 3, 0), "a store over p[0]")
+
+
+def _last_push(program, call):
+    """The last stwu r1,-F(r1) before the call, in its section."""
+    pushes = [loc for loc in _insns(program, {call.section})
+              if loc.offset < call.offset and loc.insn.name == "stwu" and loc.insn.rt == 1 and loc.insn.ra == 1]
+    return pushes[-1] if pushes else None
+
+
+def _around_call(program, args):
+    call = _call(program, args)
+    if call is None:
+        return None
+    before = program.code.get((call.section, call.offset - 4))
+    after = program.code.get((call.section, call.offset + 4))
+    if not (isinstance(before, run.Located) and _plain(before) and isinstance(after, run.Located)
+            and _plain(after)):
+        return None
+    return call, before, after
+
+
+def m_missing_back_chain(program, args, line):
+    call = _call(program, args)
+    push = call and _last_push(program, call)
+    if push:
+        return (push, decode.encode_d(14, 1, 1, push.insn.imm),
+                f"the frame before the call pushed by addi r1,r1,{push.insn.imm}, with no back chain")
+
+
+def m_call_r1_above_entry(program, args, line):
+    found = _around_call(program, args)
+    if found:
+        call, before, after = found
+        patch = Patch(program)
+        patch.detour(before, lambda back: [before.insn.word, decode.encode_d(14, 1, 1, 64), back(2)])
+        patch.detour(after, lambda back: [decode.encode_d(14, 1, 1, -64), after.insn.word, back(2)])
+        return patch, f"r1 raised by 64 across the call of {names(args)[2]}, above the entry r1"
+
+
+def m_stale_save_slot(program, args, line):
+    """The frame popped before the call and pushed again after it: the
+    saved registers, and LR moved to a slot of the frame, are read back
+    from below the r1 that the callee had."""
+    found = _around_call(program, args)
+    push = found and _last_push(program, found[0])
+    if not push:
+        return None
+    call, before, after = found
+    size = -push.insn.imm
+    patch = Patch(program)
+    patch.detour(before, lambda back: [before.insn.word, decode.encode_d(32, 0, 1, size + 4),
+                                       decode.encode_d(36, 0, 1, size - 4),
+                                       decode.encode_d(14, 1, 1, size), back(4)])
+    patch.detour(after, lambda back: [decode.encode_d(37, 1, 1, -size), decode.encode_d(32, 0, 1, size - 4),
+                                      decode.encode_d(36, 0, 1, size + 4), after.insn.word, back(4)])
+    return patch, f"the {size}-byte frame popped before the call and pushed again after it"
+
+
+def m_load_below_r1(program, args, line):
+    """The frame popped before the registers saved in it are restored:
+    they are read from below r1."""
+    call = _call(program, args)
+    if call is None:
+        return None
+    insns = [loc for loc in _insns(program, {call.section}) if loc.offset > call.offset]
+    pop = next((loc for loc in insns if loc.insn.name == "addi" and loc.insn.rt == loc.insn.ra == 1
+                and loc.insn.imm > 0), None)
+    if pop is None:
+        return None
+    run_before = []
+    for loc in reversed([loc for loc in insns if loc.offset < pop.offset]):
+        if not _plain(loc) or 1 in loc.insn.writes_gpr():
+            break
+        run_before.insert(0, loc)
+    size = pop.insn.imm
+    restores = [loc for loc in run_before if loc.insn.access and loc.insn.ra == 1
+                and loc.insn.access.kind == "load" and not loc.insn.access.indexed]
+    if not restores:
+        return None
+    patch = Patch(program)
+    disp = {loc.offset: loc.insn.imm for loc in restores}
+    what = ""
+    if all(d >= size for d in disp.values()):
+        # Nothing is restored from the frame itself (only LR, from the
+        # caller's LR save word): LR is saved in the frame instead.
+        load = restores[0]
+        saves = [loc for loc in _insns(program, {call.section}) if loc.offset < call.offset
+                 and loc.insn.name == "stw" and loc.insn.ra == 1 and loc.insn.imm == load.insn.imm]
+        if not saves:
+            return None
+        patch.set(saves[-1], with_disp(saves[-1].insn, size - 8))
+        disp[load.offset] = size - 8
+        what = f", LR saved at {size - 8}(r1) in the frame instead of {load.insn.imm}(r1)"
+    patch.set((pop.section, run_before[0].offset), pop.insn.word)
+    for loc in run_before:
+        i = loc.insn
+        moved = with_disp(i, disp[loc.offset] - size) if loc.offset in disp else i.word
+        patch.set((loc.section, loc.offset + 4), moved)
+    return patch, f"addi r1,r1,{size} ({pop}) moved before the restores that precede it" + what
+
+
 FMR = 0xFC000090  # fmr f0,f0
 # The mutants that the proof must refuse, by name, rather than fail.
 REFUSED = {"unknown_instruction"}
@@ -253,48 +378,71 @@ MUTANTS = {
     "inverted_branch": m_inverted_branch, "result_unset": m_result_unset,
     "cr6_clear_dropped": m_cr6_kept, "line_number": m_line, "format_pointer": m_format_pointer,
     "loop_without_load": m_loop_without_load, "unknown_instruction": m_unknown_instruction,
+    "mfxer_result": m_mfxer_result, "xer_gated_read": m_xer_gated_read,
+    "xer_gated_store": m_xer_gated_store, "missing_back_chain": m_missing_back_chain,
+    "call_r1_above_entry": m_call_r1_above_entry, "stale_save_slot": m_stale_save_slot,
+    "load_below_r1": m_load_below_r1,
 }
-
-
-def write_mutant(path, program, loc, word, out):
-    sec = program.sections[loc.section]
-    with open(path, "rb") as f:
-        raw = bytearray(f.read())
-    at = sec.offset + loc.offset
-    raw[at:at + 4] = word.to_bytes(4, "big")
-    with open(out, "wb") as f:
-        f.write(raw)
 
 
 def run_mutant(args, path, tally):
     program = run.Program(path)
-    line = check_line(args.source)
+    line = report.check_line(args.source)
     found = MUTANTS[args.mutant](program, args, line)
     if not found:
         tally.bad(f"mutant {args.mutant}: its pattern is not in {path}")
         return
-    loc, word, what = found
+    if len(found) == 3:
+        loc, word, what = found
+        patch = Patch(program)
+        patch.set(loc, word)
+    else:
+        patch, what = found
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "mutant.o")
-        write_mutant(path, program, loc, word, out)
-        changed = run.Program(out).code[loc.section, loc.offset]
-        print(f"mutant {args.mutant}: {loc} becomes {changed.insn if isinstance(changed, run.Located) else changed}: {what}")
-        inner = Tally()
-        stages = [("null", lambda: run_null(args, out, inner)),
-                  ("inductive", lambda: run_inductive(args, out, inner, quiet=True)),
-                  ("bounded", lambda: run_bounded(args, out, inner, list(range(0, 17))))]
-        refuse = args.mutant in REFUSED
-        for name, stage in stages:
-            try:
-                proved = stage()
-            except run.Refused as r:
-                tally.ok(f"mutant {args.mutant}: refused by the {name} proof: {r}")
+        patch.write(path, out)
+        changed = run.Program(out)
+        for where in sorted(patch.words):
+            print(f"mutant {args.mutant}: {where[0]}+{where[1]:#x} becomes {changed.code[where]}")
+        for sec, words in patch.islands.items():
+            start = program.sections[sec].size
+            for n in range(len(words)):
+                print(f"mutant {args.mutant}: island {changed.code[sec, start + 4 * n]}")
+        print(f"mutant {args.mutant}: {what}")
+        target = report.Target(out, args.prefix, args.source, args.file)
+        inner = Tally(quiet=True)
+        expect_refusal = args.mutant in REFUSED
+        for method in ("null", "inductive", "bounded"):
+            verdict = report.run_method(target, inner, method)
+            text = inner.verdicts[-1][2]
+            print(f"mutant {args.mutant}: {verdict}: {text}")
+            if verdict == "failed" and not expect_refusal:
+                tally.ok(f"mutant {args.mutant}: caught, {text}")
                 return
-            if not proved:
-                (tally.bad if refuse else tally.ok)(
-                    f"mutant {args.mutant}: fails the {name} proof" + (", not refused" if refuse else ""))
-                return
-        tally.bad(f"mutant {args.mutant}: proves, though {what}")
+        verdicts = [v for _, v, _ in inner.verdicts]
+        if expect_refusal:
+            if all(v == "refused" for v in verdicts):
+                tally.ok(f"mutant {args.mutant}: refused by every method, as expected")
+            else:
+                tally.bad(f"mutant {args.mutant}: not refused by every method: {verdicts}")
+        elif "refused" in verdicts:
+            tally.bad(f"mutant {args.mutant}: only refused, no claim violated, though {what}")
+        else:
+            tally.bad(f"mutant {args.mutant}: proves, though {what}")
+
+
+def run_limit(args, path, tally):
+    """A limit too small to answer: the verdict must be a refusal that names it."""
+    limit = 1000
+    target = report.Target(path, args.prefix, report.default_source()[0], "", rlimit=limit)
+    inner = Tally(quiet=True)
+    verdict = report.run_method(target, inner, "inductive")
+    text = inner.verdicts[-1][2]
+    print(f"inductive proof with a limit of {limit} resource units: {verdict}: {text}")
+    if verdict == "refused" and f"resource limit {limit} reached" in text:
+        tally.ok(f"refused, naming the limit: {text}")
+    else:
+        tally.bad(f"not refused for its limit: {verdict}: {text}")
 
 
 # -- claim mutants: for each claim of the proof, an object that only that
@@ -321,57 +469,18 @@ def _with_imm(word, imm):
     return (word & ~0xFFFF) | (imm & 0xFFFF)
 
 
-class ClaimPatch:
-    """Words changed in place, and an island: words appended to a section,
-    which a branch in an instruction's place reaches and which branch back."""
-
-    def __init__(self, program):
-        self.program, self.words, self.island = program, {}, {}
+class ClaimPatch(Patch):
+    """A Patch whose changes chain, and whose island runs words before one
+    instruction."""
 
     def set(self, loc, word):
-        self.words[loc.section, loc.offset] = word
+        super().set(loc, word)
         return self
 
-    def detour(self, loc, before):
-        """loc runs `before` (words), then its own word, then goes on."""
-        sec = self.program.sections[loc.section]
-        words = self.island.setdefault(loc.section, [])
-        start = sec.size + 4 * len(words)
-        self.set(loc, _branch(loc.offset, start))
-        words += before + [loc.insn.word]
-        words.append(_branch(start + 4 * len(words), loc.offset + 4))
+    def before(self, loc, words):
+        """loc runs `words`, then its own word, then goes on."""
+        self.detour(loc, lambda back: words + [loc.insn.word, back(len(words) + 1)])
         return self
-
-    def write(self, path, out):
-        with open(path, "rb") as f:
-            raw = bytearray(f.read())
-        for (sec, off), word in self.words.items():
-            at = self.program.sections[sec].offset + off
-            raw[at:at + 4] = word.to_bytes(4, "big")
-        for sec, words in self.island.items():
-            raw = _appended(raw, self.program.sections[sec], words)
-        with open(out, "wb") as f:
-            f.write(raw)
-
-
-def _appended(raw, section, words):
-    """The file with words appended to a section, what follows it in the
-    file moved down by a multiple of 16 bytes, so that every alignment holds."""
-    words = words + [decode.NOP] * (-len(words) % 4)
-    extra = b"".join(w.to_bytes(4, "big") for w in words)
-    at = section.offset + section.size
-    shoff, = struct.unpack_from(">I", raw, 0x20)
-    shentsize, shnum = struct.unpack_from(">HH", raw, 0x2E)
-    for i in range(1, shnum):
-        h = shoff + i * shentsize
-        offset, size = struct.unpack_from(">II", raw, h + 0x10)
-        if offset == section.offset and size == section.size:
-            struct.pack_into(">I", raw, h + 0x14, size + len(extra))
-        elif offset >= at:
-            struct.pack_into(">I", raw, h + 0x10, offset + len(extra))
-    if shoff >= at:
-        struct.pack_into(">I", raw, 0x20, shoff + len(extra))
-    return raw[:at] + extra + raw[at:]
 
 
 def _locs(program, section=None):
@@ -560,7 +669,7 @@ def c_kept_gpr(reg):
 
 
 def c_kept_r1(p, s):
-    return p.detour(s.entry, [decode.encode_d(37, 1, 1, -16)]), \
+    return p.before(s.entry, [decode.encode_d(37, 1, 1, -16)]), \
         "a 16-byte frame pushed at the entry, never popped"
 
 
@@ -707,47 +816,54 @@ def run_claim(args, path, tally):
                           f"alone: {verdict}: {text}")
 
 
-def parse_lengths(text):
-    lo, _, hi = text.partition("-")
-    return list(range(int(lo), int(hi or lo) + 1))
+
+class Counts:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def ok(self, text):
+        self.passed += 1
+        print(f"ok   {text}")
+
+    def bad(self, text):
+        self.failed += 1
+        print(f"FAIL {text}")
+
+    def end(self):
+        if self.passed + self.failed == 0:
+            print("checked nothing")
+            self.failed = 1
+        print(f"{self.passed} passed, {self.failed} failed")
+        return 1 if self.failed else 0
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("mode", choices=("inductive", "bounded", "null", "body", "mutant", "claim", "semantics"))
+    ap.add_argument("mode", choices=("mutant", "claim", "limit", "semantics"))
     ap.add_argument("objects", nargs="+")
     ap.add_argument("--prefix", default="")
-    ap.add_argument("--frame-stores", action="store_true")
-    ap.add_argument("--lengths", default="0-16")
     ap.add_argument("--source")
     ap.add_argument("--file")
     ap.add_argument("--mutant", choices=sorted(MUTANTS))
     ap.add_argument("--claim", choices=sorted(CLAIMS) + ["kept_registers"])
     ap.add_argument("--method", choices=("inductive", "bounded", "null"))
+    ap.add_argument("--lengths", default=CLAIM_LENGTHS)
     ap.add_argument("--plant")
     ap.add_argument("--seed", type=int, default=12)
     args = ap.parse_args()
-    tally = Tally()
     if args.mode == "semantics":
         from ppc import unicorn_check
         return unicorn_check.main(args.objects, args.plant, args.seed)
-    if args.mode == "claim":
-        if not (args.claim and args.method and args.source and args.file):
-            ap.error("claim takes --claim, --method, --source and --file")
-        if args.lengths == ap.get_default("lengths"):
-            args.lengths = CLAIM_LENGTHS
-    if args.mode in ("null", "mutant", "claim") and not (args.source and args.file):
-        ap.error(f"{args.mode} takes --source and --file")
-    if args.mode == "mutant" and not args.mutant:
-        ap.error("mutant takes --mutant")
+    if args.mode == "mutant" and not (args.source and args.file and args.mutant):
+        ap.error("mutant takes --source, --file and --mutant")
+    if args.mode == "claim" and not (args.source and args.file and args.claim and args.method):
+        ap.error("claim takes --source, --file, --claim and --method")
+    tally = Counts()
     for path in args.objects:
         try:
-            {"inductive": lambda: run_inductive(args, path, tally),
-             "bounded": lambda: run_bounded(args, path, tally, parse_lengths(args.lengths)),
-             "null": lambda: run_null(args, path, tally),
-             "body": lambda: run_body(args, path, tally),
-             "mutant": lambda: run_mutant(args, path, tally),
-             "claim": lambda: run_claim(args, path, tally)}[args.mode]()
+            {"mutant": lambda: run_mutant(args, path, tally),
+             "claim": lambda: run_claim(args, path, tally),
+             "limit": lambda: run_limit(args, path, tally)}[args.mode]()
         except run.Refused as r:
             tally.bad(f"{path}: refused: {r}")
     return tally.end()

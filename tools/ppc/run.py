@@ -10,12 +10,14 @@ word). A relocation the proof does not know is refused.
 
 Path is one symbolic run: the Machine, the path condition, where it is,
 and what the question keeps beside it (its `ghost` values, the stack bytes
-it stored, the calls made). explore() runs paths to their ends, forking at
-branches whose condition can go either way and merging paths that reach
-the same place in the same situation; the question decides, through its
-Policy, what loads, stores and calls mean and where a path stops.
+it stored, the frames it pushed, the calls made). explore() runs paths to
+their ends, forking at branches whose condition can go either way and
+merging paths that reach the same place in the same situation; the question
+decides, through its Policy, what loads, stores and calls mean, what each
+step must keep (`stepped`), and where a path stops.
 
-Solver counts every query, for the figures.
+Solver counts every query, for the figures; its limit is z3's resource
+count, never a clock, and a limit reached is a refusal (LimitReached).
 """
 import heapq
 import itertools
