@@ -31,7 +31,7 @@ import struct
 import sys
 import tempfile
 
-from ppc import contract, decode, report, run
+from ppc import decode, report, run
 from ppc.report import Tally
 
 
@@ -770,8 +770,13 @@ CLAIMS = {
     "one_call": (r"one call of \S+", c_one_call),
     "null_result": ("a null result", c_null_result),
 }
-KEPT = {f"r{r}": (f"r{r} kept", c_kept_gpr(r) if r != 1 else c_kept_r1) for r in contract.KEPT_GPR}
-for _f in sorted({b // 4 for b in contract.KEPT_CR}):
+# The registers that the ABI has a routine keep, written here rather than
+# taken from the contract, so that a register dropped from the contract's
+# list still has its mutant.
+ABI_KEPT_GPR = [1, 2] + list(range(13, 32))
+ABI_KEPT_CR_FIELDS = [2, 3, 4]
+KEPT = {f"r{r}": (f"r{r} kept", c_kept_gpr(r) if r != 1 else c_kept_r1) for r in ABI_KEPT_GPR}
+for _f in ABI_KEPT_CR_FIELDS:
     # A field's claim is its bits': a compare into it changes one or more.
     KEPT[f"CR{_f}"] = ("CR bit (" + "|".join(str(b) for b in range(4 * _f, 4 * _f + 4)) + ") kept",
                        c_kept_cr(_f))
