@@ -457,10 +457,6 @@ def _mr_dot(dest, src):
     return MR_DOT | (src << 21) | (dest << 16) | (src << 11)
 
 
-def _branch(frm, to):
-    return 0x48000000 | ((to - frm) & 0x03FFFFFC)
-
-
 def _with_disp(word, disp):
     return (word & ~0xFFFC) | (disp & 0xFFFC)
 
@@ -587,7 +583,7 @@ def c_all_read(p, s):
     after = s.program.code[load.section, load.offset + 4]
     p.set(load, decode.encode_d(14, 3, 0, 0))
     p.set(after, BLR if leave.insn.name == "bclr" else
-          _branch(after.offset, s.program.direct_target(leave)[1]))
+          branch(s.program.direct_target(leave)[1] - after.offset))
     return p, "the search for 0 returns null after the first byte when it is not 0"
 
 
@@ -722,10 +718,10 @@ def c_aligned(p, s):
 
 
 def c_p_read(p, s):
-    load = s.first(s.body, lambda i: i.access and i.access.kind == "load" and i.ra == 3)
-    if s.branch and load:
-        return p.set(s.branch, _with_disp(s.branch.insn.word, load.offset - s.branch.offset)), \
-            f"the branch to the null report ({s.branch}) goes to {load.insn}"
+    """The null report first loads the byte at p into r0, which it sets next."""
+    if s.report:
+        return p.before(s.report[0], [decode.encode_d(34, 0, 3, 0)]), \
+            "the null report loads the byte at p (lbz r0,0(r3)) first"
 
 
 def c_one_call(p, s):
