@@ -645,6 +645,23 @@ def c_back_chain(p, s):
             f"{pushes[0]} moves r1 without storing the back chain"
 
 
+def c_chain_at_call(p, s):
+    """The null report's first save into its frame (and its reload) moved
+    onto its back chain word."""
+    pushes = s.pushes(s.report)
+    if not pushes:
+        return None
+    save = s.first([l for l in s.report if l.offset > pushes[0].offset],
+                   lambda i: i.name == "stw" and i.ra == 1 and i.imm > 0)
+    if save is None:
+        return None
+    v = save.insn
+    for loc in s.report:
+        if loc.insn.name in ("stw", "lwz") and (loc.insn.rt, loc.insn.ra, loc.insn.imm) == (v.rt, 1, v.imm):
+            p.set(loc, _with_imm(loc.insn.word, 0))
+    return p, f"the null report keeps r{v.rt} over its back chain word"
+
+
 def c_r1_above(p, s):
     pops = s.pops(s.framed())
     if pops:
@@ -755,6 +772,7 @@ CLAIMS = {
     "back_chain": ("the back chain", c_back_chain),
     "r1_above_entry": ("r1 never above its entry value", c_r1_above),
     "constant_stack": ("constant stack use", c_constant_stack),
+    "back_chain_at_call": ("the back chain at the call", c_chain_at_call),
     "format": ("the format in r3", c_argument(3)),
     "qualifier": ("the qualifier in r4", c_argument(4)),
     "condition": ("the condition in r5", c_argument(5)),
