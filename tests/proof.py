@@ -741,6 +741,14 @@ def c_p_read(p, s):
             "the null report loads the byte at p (lbz r0,0(r3)) first"
 
 
+def c_other_read(p, s):
+    """The null report first loads the word at address 64 into r0, which
+    it sets next: memory that is neither its data nor its frame, nor p."""
+    if s.report:
+        return p.before(s.report[0], [decode.encode_d(32, 0, 0, 64)]), \
+            "the null report loads the word at address 64 (lwz r0,64(0)) first"
+
+
 def c_one_call(p, s):
     null = s.first(s.body, lambda i: i.name == "addi" and i.rt == 3 and i.ra == 0 and i.imm == 0)
     if s.branch and null:
@@ -781,6 +789,7 @@ CLAIMS = {
     "cr6_clear": ("CR bit 6 clear", c_cr6),
     "r1_aligned": ("r1 16-byte aligned at the call", c_aligned),
     "p_never_read": ("p never read", c_p_read),
+    "own_data_only": ("reads only its own frame and data", c_other_read),
     "one_call": (r"one call of \S+", c_one_call),
     "null_result": ("a null result", c_null_result),
 }
