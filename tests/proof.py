@@ -297,6 +297,44 @@ def m_missing_back_chain(program, args, line):
                 f"the frame before the call pushed by addi r1,r1,{push.insn.imm}, with no back chain")
 
 
+def m_back_chain_overwritten(program, args, line):
+    """A register saved over the back chain, at 0(r1), and restored from
+    there: only the back chain at the call is wrong."""
+    call = _call(program, args)
+    push = call and _last_push(program, call)
+    if not push:
+        return None
+    insns = list(_insns(program, {call.section}))
+    for save in insns:
+        i = save.insn
+        if push.offset < save.offset < call.offset and i.name == "stw" and i.ra == 1 and i.imm > 0:
+            restore = next((loc for loc in insns if loc.offset > call.offset and loc.insn.name == "lwz"
+                            and loc.insn.ra == 1 and loc.insn.imm == i.imm and loc.insn.rt == i.rt), None)
+            if restore:
+                patch = Patch(program)
+                patch.set(save, with_disp(i, 0))
+                patch.set(restore, with_disp(restore.insn, 0))
+                return patch, f"r{i.rt} saved at 0(r1), over the back chain, and restored from there"
+    # The only save is before the push (LR, into the caller's LR save
+    # word): the register, unchanged since, is saved over the back chain
+    # again just before the call, and restored from there.
+    found = _around_call(program, args)
+    restore = found and next((loc for loc in insns if loc.offset > call.offset and loc.insn.name == "lwz"
+                              and loc.insn.ra == 1), None)
+    if not restore:
+        return None
+    r = restore.insn.rt
+    save = next((loc for loc in insns if loc.offset < push.offset and loc.insn.name == "stw"
+                 and loc.insn.ra == 1 and loc.insn.rt == r), None)
+    if save is None or any(r in loc.insn.writes_gpr() for loc in insns if save.offset < loc.offset < call.offset):
+        return None
+    before = found[1]
+    patch = Patch(program)
+    patch.detour(before, lambda back: [before.insn.word, decode.encode_d(36, r, 1, 0), back(2)])
+    patch.set(restore, with_disp(restore.insn, 0))
+    return patch, f"r{r} saved again at 0(r1), over the back chain, before the call, and restored from there"
+
+
 def m_call_r1_above_entry(program, args, line):
     found = _around_call(program, args)
     if found:
@@ -354,11 +392,23 @@ def m_load_below_r1(program, args, line):
         # Nothing is restored from the frame itself (only LR, from the
         # caller's LR save word): LR is saved in the frame instead.
         load = restores[0]
-        saves = [loc for loc in _insns(program, {call.section}) if loc.offset < call.offset
+        section = list(_insns(program, {call.section}))
+        saves = [loc for loc in section if loc.offset < call.offset
                  and loc.insn.name == "stw" and loc.insn.ra == 1 and loc.insn.imm == load.insn.imm]
-        if not saves:
+        r = load.insn.rt
+        early = [loc for loc in section if loc.offset < call.offset and loc.insn.name == "stw"
+                 and loc.insn.ra == 1 and loc.insn.rt == r]
+        found = _around_call(program, args)
+        if saves:
+            patch.set(saves[-1], with_disp(saves[-1].insn, size - 8))
+        elif early and found and not any(r in loc.insn.writes_gpr() for loc in section
+                                         if early[-1].offset < loc.offset < call.offset):
+            # Saved before the frame is pushed: saved in the frame again,
+            # from the same register, just before the call.
+            before = found[1]
+            patch.detour(before, lambda back: [before.insn.word, decode.encode_d(36, r, 1, size - 8), back(2)])
+        else:
             return None
-        patch.set(saves[-1], with_disp(saves[-1].insn, size - 8))
         disp[load.offset] = size - 8
         what = f", LR saved at {size - 8}(r1) in the frame instead of {load.insn.imm}(r1)"
     patch.set((pop.section, run_before[0].offset), pop.insn.word)
@@ -380,7 +430,7 @@ MUTANTS = {
     "loop_without_load": m_loop_without_load, "unknown_instruction": m_unknown_instruction,
     "mfxer_result": m_mfxer_result, "xer_gated_read": m_xer_gated_read,
     "xer_gated_store": m_xer_gated_store, "missing_back_chain": m_missing_back_chain,
-    "call_r1_above_entry": m_call_r1_above_entry, "stale_save_slot": m_stale_save_slot,
+    "call_r1_above_entry": m_call_r1_above_entry, "back_chain_overwritten": m_back_chain_overwritten, "stale_save_slot": m_stale_save_slot,
     "load_below_r1": m_load_below_r1,
 }
 

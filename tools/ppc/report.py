@@ -133,12 +133,14 @@ def bounded(t, tally, lengths):
     start = time.time()
     depth, assumed = 0, frozenset()
     for n in lengths:
+        at, queries = time.time(), solver.queries
         try:
             q = prove.bounded(program, t.entry, n, solver)
         except run.Failed as f:
             q = prove.Bounded(program, solver, prove.entry_of(program), n)
             raise run.Failed(f"length {n}: " + _model(str(f), q, f))
         depth, assumed = max(depth, q.depth), assumed | q.assumed
+        tally.say(f"  bounded, length {n}: {time.time() - at:.1f} s, {solver.queries - queries} queries")
     tally.proved("bounded", f"bounded, every length from {lengths[0]} to {lengths[-1]} "
                             f"({len(lengths)} lengths), stack within [entry r1 - {depth}, entry r1], "
                             f"assuming {prove.clear_of(assumed)}: "
