@@ -217,6 +217,37 @@ def m_loop_without_load(program, args, line):
         return loc, loc.insn.word & ~0xFFFC, "the first backward conditional branch made a loop on itself"
 
 
+def m_stack_grows(program, args, line):
+    """A frame pushed, with its back chain, at each pass of the first loop,
+    and r1 set back from a spare register at every return: the stack grows
+    with the string, and only the proof for every length can see it."""
+    loc = _first_backward_branch(program)
+    head = loc and program.code.get((loc.section, loc.offset + loc.insn.disp))
+    section = _main_section(program, args)
+    insns = list(_insns(program, {section}))
+    spare = 12
+    if not (isinstance(head, run.Located) and _plain(head)) or \
+            any(spare in i.insn.reads_gpr() | i.insn.writes_gpr() for i in insns):
+        return None
+    first = program.code[section, program.function(names(args)[0]).value]
+    if not _plain(first):
+        return None
+    patch = Patch(program)
+    patch.detour(first, lambda back: [first.insn.word, 0x7C000378 | 1 << 21 | spare << 16 | 1 << 11, back(2)])
+    patch.detour(head, lambda back: [head.insn.word, decode.encode_d(37, 1, 1, -16), back(2)])
+    restore = 0x7C000378 | spare << 21 | 1 << 16 | spare << 11  # mr r1,spare
+    for ret in insns:
+        i = ret.insn
+        if i.name == "bclr" and not i.lk:
+            start = program.sections[section].size + 4 * len(patch.islands.get(section, []))
+            disp = start - ret.offset
+            word = branch(disp) if i.bo & 0x14 == 0x14 else \
+                (16 << 26) | (i.bo << 21) | (i.bi << 16) | (disp & 0xFFFC)
+            patch.set(ret, word)
+            patch.islands.setdefault(section, []).extend([restore, 0x4E800020])
+    return patch, f"stwu r1,-16(r1) at each pass of the loop at {head}, r1 kept in r{spare} for the returns"
+
+
 def m_unknown_instruction(program, args, line):
     sym = program.function(names(args)[0])
     loc = program.code[sym.section, sym.value]
@@ -431,7 +462,7 @@ MUTANTS = {
     "mfxer_result": m_mfxer_result, "xer_gated_read": m_xer_gated_read,
     "xer_gated_store": m_xer_gated_store, "missing_back_chain": m_missing_back_chain,
     "call_r1_above_entry": m_call_r1_above_entry, "back_chain_overwritten": m_back_chain_overwritten, "stale_save_slot": m_stale_save_slot,
-    "load_below_r1": m_load_below_r1,
+    "load_below_r1": m_load_below_r1, "stack_grows": m_stack_grows,
 }
 
 

@@ -262,6 +262,7 @@ class Head:
         self.where = where
         self.vars = Machine.fresh(f"{tag}.")
         self.shape, self.chain, self.stored = first.stack_shape(), first.chain, first.stored
+        self.first = first
         self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in sorted(first.frame)}
         self.ghost = {name: z3.BitVec(f"{tag}.{name}", bits) for name, bits in C.GHOST.items()}
         self.candidates = []
@@ -453,6 +454,13 @@ class Inductive:
             pending.append(a.where)
             return
         if a.stack_shape() != t.shape:
+            r1 = [z3.simplify(p.m.gpr[1] - self.e.r1) for p in (a, t.first)]
+            if not r1[0].eq(r1[1]):
+                show = [f"{v.as_long() - (1 << 32) if v.as_long() >> 31 else v.as_long():+d}"
+                        if z3.is_bv_value(v) else f" + {_show(v)}" for v in r1]
+                where = f"{a.where[0]}+{a.where[1]:#x}"
+                raise Failed(f"{where}: {violated(['constant stack use'])}: r1 at the loop head is "
+                             f"entry r1{show[1]} on one arrival, entry r1{show[0]} on another")
             raise Refused(f"{a.where}: arrivals with different stacks (bytes stored, frames pushed)")
         if self.filter(t, a) and a.where not in pending:
             pending.append(a.where)
