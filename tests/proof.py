@@ -4,6 +4,8 @@
 """The proofs' own checks (tools/prove runs the proofs themselves):
 
     proof.py mutant    OBJECT --prefix P --source S --file F --mutant NAME
+    proof.py claim     OBJECT --prefix P --source S --file F --claim NAME --method M
+                       [--lengths 0-3]
     proof.py limit     OBJECT --prefix P
     proof.py semantics OBJECT... [--plant FAULT]
 
@@ -12,7 +14,10 @@ their pattern (code that needs more room goes into an island appended to
 its section, reached by a branch that takes an instruction's place); it
 must fail a proof with a violated claim, and the test fails if the pattern
 is not found. A mutant that is only refused fails its test, but the one
-whose expected verdict is a refusal (REFUSED). `limit` runs a proof with a
+whose expected verdict is a refusal (REFUSED). A claim mutant (`claim`)
+is the object changed so that one claim of the proof alone is broken: the
+method named must fail with a violation of that claim and of no other.
+`limit` runs a proof with a
 solver limit too small to answer and requires a refusal that names it.
 `semantics` compares the semantics with qemu's (Unicorn) on the objects'
 words and on random words of the same forms; with --plant, a known fault is
@@ -21,6 +26,7 @@ with "N passed, N failed".
 """
 import argparse
 import os
+import re
 import struct
 import sys
 import tempfile
@@ -520,6 +526,406 @@ def run_limit(args, path, tally):
         tally.bad(f"not refused for its limit: {verdict}: {text}")
 
 
+# -- claim mutants: for each claim of the proof, an object that only that
+# claim rejects, in each method that makes it. A finder returns the words
+# to change and the code to append (a ClaimPatch) and what it plants, or
+# None when its pattern is not in the object (the test then fails).
+MR_DOT = 0x7C000379  # or. rA,rS,rS (mr.): rS in bits 6-10 and 16-20, rA in 11-15
+BLR, BCTR, MTLR = 0x4E800020, 0x4E800420, 0x7C0803A6
+
+
+def _mr_dot(dest, src):
+    return MR_DOT | (src << 21) | (dest << 16) | (src << 11)
+
+
+def _with_disp(word, disp):
+    return (word & ~0xFFFC) | (disp & 0xFFFC)
+
+
+def _with_imm(word, imm):
+    return (word & ~0xFFFF) | (imm & 0xFFFF)
+
+
+class ClaimPatch(Patch):
+    """A Patch whose changes chain, and whose island runs words before one
+    instruction."""
+
+    def set(self, loc, word):
+        super().set(loc, word)
+        return self
+
+    def before(self, loc, words):
+        """loc runs `words`, then its own word, then goes on."""
+        self.detour(loc, lambda back: words + [loc.insn.word, back(len(words) + 1)])
+        return self
+
+
+def _locs(program, section=None):
+    return [loc for (sec, _), loc in sorted(program.code.items())
+            if isinstance(loc, run.Located) and section in (None, sec)]
+
+
+class Shape:
+    """Where the routine's parts lie: its body, the null check and its
+    branch, the one call of kern_assert and the null report around it."""
+
+    def __init__(self, program, prefix):
+        self.program = program
+        sym = program.function(prefix + "strrchr")
+        self.entry = program.code[sym.section, sym.value]
+        self.body = _locs(program, sym.section)
+        calls = [loc for loc in _locs(program) if loc.target == ("external", prefix + "kern_assert")]
+        self.call = calls[0] if len(calls) == 1 else None
+        self.report = _locs(program, self.call.section) if self.call else []
+        self.check = self.branch = None
+        for n, loc in enumerate(self.body):
+            i = loc.insn
+            if i.name in ("cmpi", "cmpli") and i.ra == 3 and i.imm == 0 and i.crf == 0:
+                self.check = loc
+                self.branch = next((b for b in self.body[n + 1:]
+                                    if b.insn.name == "bc" and b.insn.bi == 2), None)
+                break
+
+    def first(self, locs, test):
+        return next((loc for loc in locs if test(loc.insn)), None)
+
+    def pushes(self, locs):
+        return [loc for loc in locs if loc.insn.name == "stwu" and loc.insn.rt == loc.insn.ra == 1]
+
+    def pops(self, locs):
+        return [loc for loc in locs if loc.insn.name == "addi" and loc.insn.rt == loc.insn.ra == 1
+                and loc.insn.imm > 0]
+
+    def framed(self):
+        """The code that keeps a frame: the body if it does, else the null report."""
+        return self.body if self.pushes(self.body) else self.report
+
+
+def _resized(patch, shape, locs, delta):
+    """The frame of locs `delta` bytes larger: its push, its pop and its
+    accesses to the caller's frame moved with it."""
+    pushes, pops = shape.pushes(locs), shape.pops(locs)
+    if len(pushes) != 1 or len(pops) != 1:
+        return None
+    push, size = pushes[0], -pushes[0].insn.imm
+    patch.set(push, _with_imm(push.insn.word, -(size + delta)))
+    patch.set(pops[0], _with_imm(pops[0].insn.word, size + delta))
+    for loc in locs:
+        i = loc.insn
+        if loc.offset > push.offset and loc.offset < pops[0].offset and i.access and i.ra == 1 \
+                and not i.access.indexed and not i.access.update and i.imm >= size:
+            patch.set(loc, _with_imm(i.word, i.imm + delta))
+    return patch
+
+
+def c_result(p, s):
+    loc = s.first(s.body, lambda i: i.name == "addi" and i.rt == 3 and i.ra not in (0, 3) and i.imm < 0)
+    if loc:
+        return p.set(loc, _with_imm(loc.insn.word, loc.insn.imm - 1)), \
+            f"{loc} subtracts one more"
+
+
+def c_address(p, s):
+    loc = s.first(s.body, lambda i: i.name == "lbzu" and i.imm == 1)
+    if loc:
+        return p.set(loc, _with_imm(loc.insn.word, 2)), f"{loc} reads at offset 2"
+
+
+def _zero_exit(s):
+    """The search for 0's test of the first byte: a branch on a compare of
+    a byte (not p) with 0 that leaves at 0 and otherwise loads the next byte."""
+    for a, b, c in zip(s.body, s.body[1:], s.body[2:]):
+        if a.insn.name in ("cmpi", "cmpli") and a.insn.imm == 0 and a.insn.ra != 3 \
+                and b.insn.name in ("bc", "bclr") and b.insn.bi == 2 and b.insn.bo & 0x08 \
+                and c.insn.name == "lbzu":
+            return b, c
+    return None
+
+
+def c_nonzero(p, s):
+    found = _zero_exit(s)
+    if found:
+        return p.set(found[0], decode.NOP), f"the branch out at the terminator ({found[0]}) dropped"
+
+
+def c_byte_load(p, s):
+    loc = s.first(s.body, lambda i: i.name in ("lbz", "lbzu"))
+    if loc:
+        return p.set(loc, loc.insn.word + (6 << 26)), f"{loc} loads a halfword (lhz)"
+
+
+def c_all_read(p, s):
+    """The search for 0 returns null after a first byte that is not 0: the
+    right result whenever it returns, without the bytes after the first."""
+    found = _zero_exit(s)
+    if not found:
+        return None
+    leave, load = found
+    after = s.program.code[load.section, load.offset + 4]
+    p.set(load, decode.encode_d(14, 3, 0, 0))
+    p.set(after, BLR if leave.insn.name == "bclr" else
+          branch(s.program.direct_target(leave)[1] - after.offset))
+    return p, "the search for 0 returns null after the first byte when it is not 0"
+
+
+def c_store(p, s):
+    """The first byte load stores, and the null report keeps its first save
+    into its frame 64 bytes higher, in the caller's frame (its reload too)."""
+    load = s.first(s.body, lambda i: i.name in ("lbz", "lbzu"))
+    pushes = s.pushes(s.report)
+    if load is None or not pushes:
+        return None
+    save = s.first([l for l in s.report if l.offset > pushes[0].offset],
+                   lambda i: i.name == "stw" and i.ra == 1)
+    if save is None:
+        return None
+    p.set(load, load.insn.word + (4 << 26))  # stb, stbu
+    v = save.insn
+    for loc in s.report:
+        if loc.insn.name in ("stw", "lwz") and (loc.insn.rt, loc.insn.ra, loc.insn.imm) == (v.rt, 1, v.imm):
+            p.set(loc, _with_imm(loc.insn.word, v.imm + 64))
+    return p, f"{load} stores; the null report keeps r{v.rt} 64 bytes higher"
+
+
+def c_stack_read(p, s):
+    loc = s.first(s.framed(), lambda i: i.name == "lwz" and i.ra == 1)
+    if loc:
+        return p.set(loc, _with_imm(loc.insn.word, loc.insn.imm + 4)), \
+            f"{loc} reads 4 bytes higher, where nothing stored"
+
+
+def c_termination(p, s):
+    """The first backward conditional branch right after the compare that it
+    reads goes back to that compare: a loop that loads nothing, endless once
+    entered, and changes nothing else."""
+    for c, b in zip(s.body, s.body[1:]):
+        if b.insn.name == "bc" and not b.insn.bo & 0x10 and b.insn.disp < 0 \
+                and c.insn.name in ("cmp", "cmpl", "cmpi", "cmpli") and c.insn.crf == b.insn.bi // 4:
+            return p.set(b, _with_disp(b.insn.word, -4)), f"{b} goes back to its compare ({c.insn})"
+
+
+def c_return(p, s):
+    """Each mtlr takes r4, and a blr with no mtlr before it in its section
+    becomes a bctr: every return goes elsewhere than the caller's LR."""
+    for sec in sorted({loc.section for loc in _locs(s.program)}):
+        seen_mtlr = False
+        for loc in _locs(s.program, sec):
+            if loc.insn.word & ~(31 << 21) == MTLR:
+                p.set(loc, MTLR | (4 << 21))
+                seen_mtlr = True
+            elif loc.insn.word == BLR and not seen_mtlr:
+                p.set(loc, BCTR)
+    return (p, "every return to r4 or CTR") if p.words else None
+
+
+def c_back_chain(p, s):
+    pushes = s.pushes(s.framed())
+    if pushes:
+        i = pushes[0].insn
+        return p.set(pushes[0], decode.encode_d(14, 1, 1, i.imm)), \
+            f"{pushes[0]} moves r1 without storing the back chain"
+
+
+def c_chain_at_call(p, s):
+    """The null report's first save into its frame (and its reload) moved
+    onto its back chain word."""
+    pushes = s.pushes(s.report)
+    if not pushes:
+        return None
+    save = s.first([l for l in s.report if l.offset > pushes[0].offset],
+                   lambda i: i.name == "stw" and i.ra == 1 and i.imm > 0)
+    if save is None:
+        return None
+    v = save.insn
+    for loc in s.report:
+        if loc.insn.name in ("stw", "lwz") and (loc.insn.rt, loc.insn.ra, loc.insn.imm) == (v.rt, 1, v.imm):
+            p.set(loc, _with_imm(loc.insn.word, 0))
+    return p, f"the null report keeps r{v.rt} over its back chain word"
+
+
+def c_r1_above(p, s):
+    pops = s.pops(s.framed())
+    if pops:
+        return p.set(pops[0], _with_imm(pops[0].insn.word, 2 * pops[0].insn.imm)), \
+            f"{pops[0]} pops twice its frame"
+
+
+def c_constant_stack(p, s):
+    if _resized(p, s, s.framed(), 8192):
+        return p, "the frame 8192 bytes larger, beyond the deepest that the proof takes"
+
+
+def c_kept_gpr(reg):
+    def find(p, s):
+        if s.check:
+            return p.set(s.check, _mr_dot(reg, 3)), f"the null check ({s.check.insn}) also copies p into r{reg}"
+    return find
+
+
+def c_kept_r1(p, s):
+    return p.before(s.entry, [decode.encode_d(37, 1, 1, -16)]), \
+        "a 16-byte frame pushed at the entry, never popped"
+
+
+def c_kept_cr(field):
+    def find(p, s):
+        if s.check and s.branch:
+            p.set(s.check, s.check.insn.word | (field << 23))
+            p.set(s.branch, (s.branch.insn.word & ~(31 << 16)) | ((4 * field + 2) << 16))
+            return p, f"the null check compares into CR{field}, and its branch reads CR{field}"
+    return find
+
+
+def c_argument(reg):
+    """The argument's pointer to another argument's string: a load from the
+    GOT reads another argument's word; a relocated addi loses its high half."""
+    def find(p, s):
+        if s.call is None:
+            return None
+        before = [loc for loc in s.report if loc.offset < s.call.offset]
+        for loc in reversed(before):
+            i = loc.insn
+            if reg not in i.writes_gpr():
+                continue
+            if i.access and i.access.kind == "load" and loc.imm16 is None:
+                other = next((o.insn for o in before if o.insn.name == i.name and o.insn.ra == i.ra
+                              and o.insn.imm != i.imm and o.insn.rt in (3, 4, 5, 6)), None)
+                if other:
+                    return p.set(loc, _with_imm(i.word, other.imm)), f"r{reg} loaded from r{other.rt}'s word"
+            elif i.name == "addi" and loc.imm16 is not None:
+                return p.set(loc, decode.encode_d(14, i.rt, 0, 0)), f"r{reg}'s high half dropped"
+            return None
+    return find
+
+
+def c_line(p, s):
+    loc = s.first(s.report, lambda i: i.name == "addi" and i.ra == 0 and i.rt == 7)
+    if loc and loc.imm16 is None:
+        return p.set(loc, _with_imm(loc.insn.word, loc.insn.imm + 1)), f"{loc} loads one more"
+
+
+def c_cr6(p, s):
+    loc = s.first(s.report, lambda i: i.name == "crxor" and i.rt == i.ra == i.rb == 6)
+    if loc:
+        return p.set(loc, decode.NOP), "the crclr 6 before the call dropped"
+
+
+def c_aligned(p, s):
+    if _resized(p, s, s.report, 8):
+        return p, "the null report's frame 8 bytes larger: r1 8 bytes off alignment at the call"
+
+
+def c_p_read(p, s):
+    """The null report first loads the byte at p into r0, which it sets next."""
+    if s.report:
+        return p.before(s.report[0], [decode.encode_d(34, 0, 3, 0)]), \
+            "the null report loads the byte at p (lbz r0,0(r3)) first"
+
+
+def c_other_read(p, s):
+    """The null report first loads the word at address 64 into r0, which
+    it sets next: memory that is neither its data nor its frame, nor p."""
+    if s.report:
+        return p.before(s.report[0], [decode.encode_d(32, 0, 0, 64)]), \
+            "the null report loads the word at address 64 (lwz r0,64(0)) first"
+
+
+def c_one_call(p, s):
+    null = s.first(s.body, lambda i: i.name == "addi" and i.rt == 3 and i.ra == 0 and i.imm == 0)
+    if s.branch and null:
+        return p.set(s.branch, _with_disp(s.branch.insn.word, null.offset - s.branch.offset)), \
+            f"the branch to the null report ({s.branch}) goes to the body's null result"
+
+
+def c_null_result(p, s):
+    for call in (l for l in _locs(s.program) if l.insn.name == "b" and l.insn.lk):
+        loc = s.first([l for l in _locs(s.program, call.section) if l.offset > call.offset],
+                      lambda i: i.name == "addi" and i.rt == 3 and i.ra == 0 and i.imm == 0)
+        if loc and loc.imm16 is None:
+            return p.set(loc, _with_imm(loc.insn.word, 1)), f"the null result after the call ({loc}) is 1"
+
+
+# name: (a pattern that each claim named by the failure must match, the
+# mutant). The tests say which methods must reject each
+# (tests/CMakeLists.txt); kept_registers is a table of its own.
+CLAIMS = {
+    "result": ("the result", c_result),
+    "address": ("the address of byte k", c_address),
+    "nonzero": ("only after a non-zero byte", c_nonzero),
+    "byte_load": ("byte loads only", c_byte_load),
+    "all_read": ("every byte up to the terminator read", c_all_read),
+    "store": ("stores only into its own frame", c_store),
+    "stack_read": ("reads only the stack bytes that it stored", c_stack_read),
+    "termination": ("termination", c_termination),
+    "return": ("the return to the caller", c_return),
+    "back_chain": ("the back chain", c_back_chain),
+    "r1_above_entry": ("r1 never above its entry value", c_r1_above),
+    "constant_stack": ("constant stack use", c_constant_stack),
+    "back_chain_at_call": ("the back chain at the call", c_chain_at_call),
+    "format": ("the format in r3", c_argument(3)),
+    "qualifier": ("the qualifier in r4", c_argument(4)),
+    "condition": ("the condition in r5", c_argument(5)),
+    "file": ("the file in r6", c_argument(6)),
+    "line": (r"the line \d+", c_line),
+    "cr6_clear": ("CR bit 6 clear", c_cr6),
+    "r1_aligned": ("r1 16-byte aligned at the call", c_aligned),
+    "p_never_read": ("p never read", c_p_read),
+    "own_data_only": ("reads only its own frame and data", c_other_read),
+    "one_call": (r"one call of \S+", c_one_call),
+    "null_result": ("a null result", c_null_result),
+}
+# The registers that the ABI has a routine keep, written here rather than
+# taken from the contract, so that a register dropped from the contract's
+# list still has its mutant.
+ABI_KEPT_GPR = [1, 2] + list(range(13, 32))
+ABI_KEPT_CR_FIELDS = [2, 3, 4]
+KEPT = {f"r{r}": (f"r{r} kept", c_kept_gpr(r) if r != 1 else c_kept_r1) for r in ABI_KEPT_GPR}
+for _f in ABI_KEPT_CR_FIELDS:
+    # A field's claim is its bits': a compare into it changes one or more.
+    KEPT[f"CR{_f}"] = ("CR bit (" + "|".join(str(b) for b in range(4 * _f, 4 * _f + 4)) + ") kept",
+                       c_kept_cr(_f))
+# The bounded proof on claim mutants: these lengths, where each shows.
+CLAIM_LENGTHS = "0-3"
+
+
+def claims_named(text):
+    """The claims that a failure's text names after "violated: "."""
+    m = re.search(r"violated: (.*?)(?::| \(|$)", text)
+    return [c.strip() for c in m.group(1).split(",")] if m else []
+
+
+def run_claim(args, path, tally):
+    """Each mutant of the claim (or of each kept register) must fail the
+    method with a violation of that claim alone: not another claim, not
+    another failure, not a refusal, and not a proof."""
+    table = KEPT if args.claim == "kept_registers" else {args.claim: CLAIMS[args.claim]}
+    program = run.Program(path)
+    shape = Shape(program, args.prefix)
+    lengths = report.parse_lengths(args.lengths)
+    for name, (claim, find) in table.items():
+        label = f"{args.claim} {name}" if len(table) > 1 else name
+        found = find(ClaimPatch(program), shape)
+        if not found:
+            tally.bad(f"claim {label}: the mutant's pattern is not in {path}")
+            continue
+        patch, what = found
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "mutant.o")
+            patch.write(path, out)
+            target = report.Target(out, args.prefix, args.source, args.file)
+            inner = report.Tally(quiet=True)
+            verdict = report.run_method(target, inner, args.method, lengths)
+            text = inner.verdicts[-1][2]
+            where = f"bounded, lengths {args.lengths}" if args.method == "bounded" else args.method
+            named = claims_named(text) if verdict == "failed" else []
+            if named and all(re.fullmatch(claim, n) for n in named):
+                tally.ok(f"claim {label}: {what}: {where}: {text}")
+            else:
+                tally.bad(f"claim {label}: {what}: {where}, expected a violation of {claim!r} "
+                          f"alone: {verdict}: {text}")
+
+
+
 class Counts:
     def __init__(self):
         self.passed = self.failed = 0
@@ -542,12 +948,15 @@ class Counts:
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("mode", choices=("mutant", "limit", "semantics"))
+    ap.add_argument("mode", choices=("mutant", "claim", "limit", "semantics"))
     ap.add_argument("objects", nargs="+")
     ap.add_argument("--prefix", default="")
     ap.add_argument("--source")
     ap.add_argument("--file")
     ap.add_argument("--mutant", choices=sorted(MUTANTS))
+    ap.add_argument("--claim", choices=sorted(CLAIMS) + ["kept_registers"])
+    ap.add_argument("--method", choices=("inductive", "bounded", "null"))
+    ap.add_argument("--lengths", default=CLAIM_LENGTHS)
     ap.add_argument("--plant")
     ap.add_argument("--seed", type=int, default=12)
     args = ap.parse_args()
@@ -556,10 +965,13 @@ def main():
         return unicorn_check.main(args.objects, args.plant, args.seed)
     if args.mode == "mutant" and not (args.source and args.file and args.mutant):
         ap.error("mutant takes --source, --file and --mutant")
+    if args.mode == "claim" and not (args.source and args.file and args.claim and args.method):
+        ap.error("claim takes --source, --file, --claim and --method")
     tally = Counts()
     for path in args.objects:
         try:
             {"mutant": lambda: run_mutant(args, path, tally),
+             "claim": lambda: run_claim(args, path, tally),
              "limit": lambda: run_limit(args, path, tally)}[args.mode]()
         except run.Refused as r:
             tally.bad(f"{path}: refused: {r}")

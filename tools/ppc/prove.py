@@ -209,7 +209,7 @@ class Question(Policy):
 
     def wild_return(self, path, loc, target):
         self.fail(path, f"{loc}: {violated(['the return to the caller'])}: "
-                        "a bclr to neither the caller's LR nor the object's code")
+                        f"a {loc.insn.name} to neither the caller's LR nor the object's code")
 
 
 class Induction(Question):
@@ -509,6 +509,10 @@ class Bounded(Question):
     def __init__(self, program, solver, entry, length):
         super().__init__(program, solver, entry)
         self.length = length
+        # A path loads at most L+1 bytes, so one that runs longer than L+2
+        # times the object's words has run through some word twice between
+        # two loads: a loop iteration that loads nothing.
+        self.max_steps = (length + 2) * len(program.code)
         self.bytes = [z3.BitVec(f"s{i}", 8) for i in range(length)] + [bv(0, 8)]
         self.returns = []
 
@@ -539,6 +543,10 @@ class Bounded(Question):
 
     def merge_key(self, path):
         return (path.loads, path.stack_shape(), len(path.calls))
+
+    def runaway(self, path, loc):
+        self.fail(path, f"{loc}: {violated(['termination'])}: a path runs past {self.max_steps} "
+                        f"instructions having loaded {path.loads} bytes")
 
 
 def bounded(program, entry_symbol, length, solver):
@@ -591,7 +599,9 @@ class NullPath(Question):
     def string_load(self, path, loc, address, size):
         where = section_offset(self.program, self.solver, self.facts(path), address, self.in_data)
         if where is None or not self.in_data(*where):
-            self.fail(path, f"{loc}: {violated(['reads only its own frame and data'])} (p is null)")
+            through_p = z3.is_bv_value(z3.simplify(address - self.e.p))
+            self.fail(path, f"{loc}: {violated(['p never read' if through_p else 'reads only its own frame and data'])}"
+                            " (p is null)")
         return self.program.read(*where, size)
 
     def pointer_string(self, path, loc, term, what):

@@ -421,8 +421,14 @@ class Policy:
         """After each instruction, with r1 as it stood before it."""
 
     def wild_return(self, path, loc, target):
-        """A return (bclr) to an address that is neither the caller's nor code of the object."""
+        """An indirect branch (bclr, bcctr) to an address that is neither
+        the caller's nor code of the object: the routine leaves, but not by
+        returning to its caller."""
         raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
+
+    def runaway(self, path, loc):
+        """A path that runs past max_steps."""
+        raise Refused(f"a path runs past {self.max_steps} instructions without ending")
 
     def resolve_return(self, path, target):
         """Whether an indirect branch's target is the caller's return address."""
@@ -506,7 +512,7 @@ def _step(program, solver, policy, p):
     loc = program.at(*p.where)
     p.steps += 1
     if p.steps > policy.max_steps:
-        raise Refused(f"a path runs past {policy.max_steps} instructions without ending")
+        policy.runaway(p, loc)
     cia = program.base[loc.section] + loc.offset
     r1_before = p.m.gpr[1]
     try:
@@ -558,7 +564,7 @@ def _step(program, solver, policy, p):
                 pass
             continue
         where = code_location(program, solver, q, target)
-        if where is None and i.name == "bclr":
+        if where is None:
             try:
                 policy.wild_return(q, loc, target)
             except Impossible:
