@@ -9,23 +9,11 @@
 set -euo pipefail
 build_dir=$1 ar=$2 library_object=$3 kernel_object=$4
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-archives.XXXXXX")
-passed=0 failed=0 summarised=""
-# A step that stops the script early is one more failure.
-trap 'status=$?; rm -rf "$work"
-	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
+. "$(dirname "$0")/tally.sh"
+tally_scratch archives
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
 tree=$work/stage/opt/zelk
 
-expect() { # expect WHAT COMMAND...
-	if "${@:2}"; then
-		passed=$((passed + 1))
-		echo "ok   $1"
-	else
-		failed=$((failed + 1))
-		echo "FAIL $1"
-	fi
-}
 
 # archive, the object it must hold
 for pair in "libzelk.a:$library_object" "libkern.a:$kernel_object"; do
@@ -54,6 +42,4 @@ for pair in "libzelk.a:$library_object" "libkern.a:$kernel_object"; do
 	expect "$archive's members carry no time, owner or group, found: $stamped" \
 		test -n "$headers" -a -z "$stamped"
 done
-echo "$passed passed, $failed failed"
-summarised=yes
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

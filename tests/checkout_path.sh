@@ -10,17 +10,8 @@
 #   checkout_path.sh SOURCE_DIR COMPILER SYMBOL_PREFIX LIBRARY_OBJECT KERNEL_OBJECT
 set -uo pipefail
 source_dir=$1 compiler=$2 symbol_prefix=$3 library_object=$4 kernel_object=$5
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-path.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-expect() { # expect WHAT COMMAND...
-	if "${@:2}"; then
-		passed=$((passed + 1))
-	else
-		failed=$((failed + 1))
-		echo "FAIL $1"
-	fi
-}
+. "$(dirname "$0")/tally.sh"
+tally_scratch path
 
 copy="$work/it's a \$HOME dir/zelk"
 mkdir -p "$copy"
@@ -48,5 +39,4 @@ else
 	echo "FAIL make in $copy:"
 	cat "$work/log"
 fi
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

@@ -14,11 +14,8 @@ version=$1 kernel_dir=$2 library_dir=$3 prefix=$4
 shift 4
 cc=("$@")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-headers.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-pass() { echo "ok   $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+. "$(dirname "$0")/tally.sh"
+tally_scratch headers
 
 # Each header: how it is included, where from, and the name of kern_assert.
 headers=(
@@ -87,5 +84,4 @@ for header in "${headers[@]}"; do
 		fail "$form header: version '${got}', the tree's being $version"
 	fi
 done
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

@@ -15,23 +15,11 @@
 set -euo pipefail
 source_dir=$1 build_dir=$2 library_object=$3 kernel_object=$4
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-installed.XXXXXX")
-passed=0 failed=0 summarised=""
-# A step that stops the script early is one more failure.
-trap 'status=$?; rm -rf "$work"
-	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
+. "$(dirname "$0")/tally.sh"
+tally_scratch installed
 prefix="/opt/z elk"
 # The modes checked are those of an install under the usual umask.
 umask 022
-
-expect() { # expect WHAT COMMAND...
-	if "${@:2}"; then
-		passed=$((passed + 1))
-	else
-		failed=$((failed + 1))
-		echo "FAIL $1"
-	fi
-}
 
 # The tree's settings as it was configured with them: the symbol prefix,
 # the target's nm, and the folders (make's libdir, includedir), each under
@@ -140,6 +128,4 @@ $left" test -z "$left"
 		expect "make install succeeds" false
 	fi
 fi
-echo "$passed passed, $failed failed"
-summarised=yes
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

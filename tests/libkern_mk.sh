@@ -21,11 +21,8 @@ while [[ $# -gt 0 && $1 != --prove ]]; do cxx+=("$1"); shift; done
 [[ ${1-} == --prove ]] && shift
 prove=("$@")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-libkern-mk.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-pass() { echo "ok   $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+. "$(dirname "$0")/tally.sh"
+tally_scratch libkern-mk
 
 fragment=$source_dir/sys/lib/libkern/libkern.mk
 # What the fragment names, each a line as FLAGS_FILE has it, for the
@@ -104,5 +101,4 @@ if [[ -f $object ]]; then
 else
 	fail "GNU make built no kernel form to prove"
 fi
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

@@ -12,24 +12,12 @@
 set -euo pipefail
 source_dir=$1 build_dir=$2 prefix=$3 version=$4
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-man.XXXXXX")
-passed=0 failed=0 summarised=""
-# A step that stops the script early is one more failure.
-trap 'status=$?; rm -rf "$work"
-	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
+. "$(dirname "$0")/tally.sh"
+tally_scratch man
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
 # The folder of man3 and man9, wherever the tree's mandir put them.
 man=$(find "$work/stage" -type d -name man3 -printf '%h\n')
 
-expect() { # expect WHAT COMMAND...
-	if "${@:2}"; then
-		passed=$((passed + 1))
-		echo "ok   $1"
-	else
-		failed=$((failed + 1))
-		echo "FAIL $1"
-	fi
-}
 # The page as man shows it, without the overstrikes of its bold.
 rendered() { mandoc -T ascii "$1" | sed 's/.\x08//g'; }
 
@@ -65,6 +53,4 @@ for form in "3 $prefix" "9 "; do
 	expect "${names}strrchr($section) shows the report as printed" \
 		grep -qF -- "$report" <<<"$text"
 done
-echo "$passed passed, $failed failed"
-summarised=yes
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

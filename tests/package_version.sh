@@ -12,26 +12,14 @@
 set -euo pipefail
 source_dir=$1 build_dir=$2 version=$3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-package.XXXXXX")
-passed=0 failed=0 summarised=""
-# A step that stops the script early is one more failure.
-trap 'status=$?; rm -rf "$work"
-	[[ -n $summarised ]] || echo "$passed passed, $((failed + (status != 0))) failed"' EXIT
+. "$(dirname "$0")/tally.sh"
+tally_scratch package
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
 tree=$work/stage/opt/zelk
 # The packages' folders, wherever the tree's libdir put them.
 package=$(find "$tree" -name zelkConfig.cmake -printf '%h\n')
 pkgconfig_dir=$(find "$tree" -name zelk.pc -printf '%h\n')
 
-expect() { # expect WHAT COMMAND...
-	if "${@:2}"; then
-		passed=$((passed + 1))
-		echo "ok   $1"
-	else
-		failed=$((failed + 1))
-		echo "FAIL $1"
-	fi
-}
 
 # A project that only asks: no compiler, the pointer size and the processor
 # as given.
@@ -97,6 +85,4 @@ for package in zelk libkern; do
 done
 expect "NEWS.md says what $version holds, under a heading '## $version'" \
 	grep -qE "^## $(sed 's/\./\\./g' <<<"$version")( |\$)" "$source_dir/NEWS.md"
-echo "$passed passed, $failed failed"
-summarised=yes
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

@@ -29,11 +29,8 @@ source_dir=$1 build_dir=$2 toolchain=$3 prefix=$4 library=$5 kernel=$6
 shift 6
 compilers=("$@")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-elsewhere.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-pass() { echo "ok   $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+. "$(dirname "$0")/tally.sh"
+tally_scratch elsewhere
 
 # What the objects are built from: the build's files and the library's
 # sources.
@@ -116,5 +113,4 @@ for o in "$library" "$kernel" $(objects another-build) $(objects minimal-build) 
 		fail "${o#"$work"/} names the folders$named"
 	fi
 done
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

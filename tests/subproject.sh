@@ -15,11 +15,8 @@ source_dir=$1 toolchain=$2 prefix=$3 version=$4 library=$5 kernel=$6
 shift 6
 emulator=("$@")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-subproject.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-pass() { echo "ok   $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+. "$(dirname "$0")/tally.sh"
+tally_scratch subproject
 
 build=$work/build
 if ! cmake -S "$source_dir/tests/subproject" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -72,5 +69,4 @@ if [[ $status -eq 0 ]]; then
 else
 	fail "kernel exited with $status (1: a wrong result, 2: kern_assert called)"
 fi
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end
