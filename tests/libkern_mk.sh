@@ -43,6 +43,14 @@ built() {
 	printf '%s\nall: ${LIBKERN_OBJS} ${LIBZELK_OBJS}\n' "$include"
 }
 
+# make cannot name a file whose path holds a blank, and a kernel's make
+# includes the fragment by its path: the kernels take the tree through a
+# path without one. So does this test, through links of its own to the tree
+# and to the build folder, whatever their own paths hold.
+srctop=$work/src objtop=$work/obj
+ln -s "$source_dir" "$srctop"
+ln -s "$binary_dir" "$objtop"
+
 # A kernel's make runs on its own, not under the make that runs this test,
 # whose settings (GNU make's long options among them) bmake cannot read.
 unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
@@ -54,13 +62,15 @@ for make in make bmake; do
 	fi
 	mkdir -p "$work/$make/show" "$work/$make/build"
 	shown >"$work/$make/show/Makefile"
-	if ! (cd "$work/$make/show" && "$make" -s LIBKERN_SRCTOP="$source_dir" \
-		LIBKERN_OBJTOP="$binary_dir" show) >"$work/$make/show.txt" 2>&1; then
+	if ! (cd "$work/$make/show" && "$make" -s LIBKERN_SRCTOP="$srctop" \
+		LIBKERN_OBJTOP="$objtop" show) >"$work/$make/show.txt" 2>&1; then
 		fail "$make: the fragment does not read: $(head -c 400 "$work/$make/show.txt")"
 		continue
 	fi
 	while IFS= read -r line; do
 		what=${line%% *}
+		line=${line//"$binary_dir"/$objtop}
+		line=${line//"$source_dir"/$srctop}
 		want=$(echo "$line" | tr -s ' ')
 		got=$(grep "^$what " "$work/$make/show.txt" | tr -s ' ' | sed 's/ $//')
 		if [[ $got == "$want" ]]; then
@@ -71,7 +81,7 @@ for make in make bmake; do
 	done <"$flags_file"
 
 	built >"$work/$make/build/Makefile"
-	if ! (cd "$work/$make/build" && "$make" LIBKERN_SRCTOP="$source_dir" \
+	if ! (cd "$work/$make/build" && "$make" LIBKERN_SRCTOP="$srctop" \
 		CXX="${cxx[*]}" NM="$nm" OBJCOPY="$objcopy" LIBZELK_SYMBOL_PREFIX="$prefix" all) \
 		>"$work/$make/build.log" 2>&1; then
 		fail "$make: the fragment's build failed: $(tail -c 600 "$work/$make/build.log")"
