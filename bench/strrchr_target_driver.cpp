@@ -150,16 +150,4 @@ extern "C" int driver_main(const int argc, const char *const *const argv)
 	return run(routines[routine], routine != 0, argv[2], length);
 }
 
-// psim starts a program with argc in r3 and argv in r4; qemu-ppc leaves r3
-// at 0 and both on the stack, argc at 0(r1) and argv after it. Exit is
-// system call 1, with the status in r3.
-asm(".text\n"
-    ".globl _start\n"
-    "_start:\n"
-    "	cmpwi 3, 0\n"
-    "	bne 1f\n"
-    "	lwz 3, 0(1)\n"
-    "	addi 4, 1, 4\n"
-    "1:	bl driver_main\n"
-    "	li 0, 1\n"
-    "	sc\n");
+#include "freestanding_start.h"
