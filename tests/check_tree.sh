@@ -5,7 +5,10 @@
 # a tree passes only when all ran and passed; a proof that the solver
 # refused at its resource limit is named apart from a claim that failed,
 # with its refusal, so that the line never reads as a wrong object; a test
-# that skipped itself, undeclared, fails the tree.
+# that skipped itself, undeclared, fails the tree. With CHECK_FIRST, a
+# failure among its tests is the verdict and the others do not run, while
+# tests that pass, or a pattern that matches none, leave the verdict to the
+# whole tree.
 #
 #   check_tree.sh SOURCE_DIR
 set -uo pipefail
@@ -30,6 +33,7 @@ run_case() {
 			echo "add_test(NAME ${test%%=*} COMMAND sh -c \"${test#*=}\")"
 		done
 		[[ " ${*%%=*} " == *" skipped "* ]] && echo 'set_tests_properties(skipped PROPERTIES SKIP_RETURN_CODE 77)'
+		[[ " ${*%%=*} " == *" disabled "* ]] && echo 'set_tests_properties(disabled PROPERTIES DISABLED TRUE)'
 	} >"$project/CMakeLists.txt"
 	local status summary
 	(cd "$project" && "$check_tree" Fixture build >"$work/log" 2>&1)
@@ -64,6 +68,28 @@ run_case "a refusal as the proof's tally prints it" 1 \
 	"$ok" "$tallied"
 run_case "an undeclared skip fails" 1 "Fixture (build): FAILED: did not run, and the tree declares no reason: skipped*" \
 	"$ok" "$skipped"
+
+# The first tests' verdict stands alone; a later test would leave a mark.
+later="later=touch $work/later-ran"
+CHECK_FIRST='^claim$' run_case "a failure among the first tests, the others not run" 1 \
+	"Fixture (build): FAILED: 1 of 1 tests failed: claim (among the tests run first, ^claim\$; the others not run)" \
+	"$ok" "$claim" "$later"
+if [[ -e $work/later-ran ]]; then
+	failed=$((failed + 1))
+	echo "FAIL a failure among the first tests: a later test ran after it"
+else
+	passed=$((passed + 1))
+fi
+CHECK_FIRST='^skipped$' run_case "an undeclared skip among the first tests" 1 \
+	"Fixture (build): FAILED: did not run, and the tree declares no reason: skipped (Skipped) (among the tests run first*" \
+	"$ok" "$skipped"
+CHECK_FIRST='^disabled$' run_case "first tests that are all disabled" 1 \
+	"Fixture (build): FAILED: did not run, and the tree declares no reason: disabled (Disabled) (among the tests run first*" \
+	"$ok" "disabled=true"
+CHECK_FIRST='^ok$' run_case "first tests that pass leave the verdict to the whole tree" 1 \
+	"Fixture (build): FAILED: 1 of 2 tests failed: claim" "$ok" "$claim"
+CHECK_FIRST='^none$' run_case "a pattern that matches no test, the whole tree run" 0 \
+	"Fixture (build): passed, 1 of 1 tests" "$ok"
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 && $passed -gt 0 ]]
