@@ -486,13 +486,8 @@ def main(argv=None):
     if args.plant:
         ok = failed > 0
         print(f"planted {args.plant}: {failed} of {passed + failed} cases differ from qemu")
-        print(f"{int(ok)} passed, {int(not ok)} failed")
-        return 0 if ok else 1
-    if passed + failed == 0:
-        print("checked nothing")
-        failed = 1
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+        return U.summary(int(ok), int(not ok), checked=True)
+    return U.summary(passed, failed, checked=passed + failed)
 
 
 if __name__ == "__main__":

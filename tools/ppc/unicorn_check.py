@@ -462,6 +462,16 @@ def plant_fault(name):
     return operations
 
 
+def summary(passed, failed, checked):
+    """A checker's last line, "N passed, N failed", and its exit status;
+    a checker that `checked` nothing says so, and fails."""
+    if not checked:
+        print("checked nothing")
+        failed = 1
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
 def object_words(paths):
     words = []
     for path in paths:
@@ -562,11 +572,5 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
         ok = caught > 0 and not others and not refused
         print(f"planted {plant}: {caught} runs of {', '.join(planted_ops)} differ from qemu"
               + (f"; others differ too: {others}" if others else ""))
-        print(f"{int(ok)} passed, {int(not ok)} failed")
-        return 0 if ok else 1
-    failed = mismatched + refused
-    if runs == 0:
-        print("checked nothing")
-        failed = 1
-    print(f"{runs - mismatched} passed, {failed} failed")
-    return 1 if failed else 0
+        return summary(int(ok), int(not ok), checked=True)
+    return summary(runs - mismatched, mismatched + refused, checked=runs)
