@@ -373,14 +373,8 @@ def qemu_run(case, entry_address):
     for page, data in case.pages.items():
         uc.mem_map(page, PAGE)
         uc.mem_write(page, bytes(data))
-    gprs = [getattr(P, f"UC_PPC_REG_{i}") for i in range(32)]
-    uc.reg_write(P.UC_PPC_REG_0, case.xer)
-    uc.emu_start(case.helpers, case.helpers + 4, count=1)
-    for reg, v in zip(gprs, case.gpr):
-        uc.reg_write(reg, v)
-    uc.reg_write(P.UC_PPC_REG_CR, case.cr)
-    uc.reg_write(P.UC_PPC_REG_LR, case.lr)
-    uc.reg_write(P.UC_PPC_REG_CTR, case.ctr)
+    U.write_state(uc, {"gpr": case.gpr, "cr": case.cr, "xer": case.xer, "lr": case.lr, "ctr": case.ctr},
+                  case.helpers)
     loads, stores, calls = [], [], []
     uc.hook_add(UC_HOOK_MEM_READ, lambda u, kind, a, size, v, d: loads.append((a, size)))
     uc.hook_add(UC_HOOK_MEM_WRITE,
@@ -389,7 +383,7 @@ def qemu_run(case, entry_address):
 
     def at_stub(u, a, size, d):
         if a in stub_names:
-            calls.append((stub_names[a], [u.reg_read(r) & MASK for r in gprs],
+            calls.append((stub_names[a], [u.reg_read(r) & MASK for r in U.GPRS],
                           u.reg_read(P.UC_PPC_REG_CR) & MASK, u.reg_read(P.UC_PPC_REG_LR) & MASK))
     for a in stub_names:
         uc.hook_add(UC_HOOK_CODE, at_stub, begin=a, end=a + 3)
@@ -401,28 +395,13 @@ def qemu_run(case, entry_address):
     pc = uc.reg_read(P.UC_PPC_REG_PC) & MASK
     if pc != case.lr:
         raise Differ(f"qemu: no return within {MAX_STEPS} instructions (at {pc:#x})")
-    final = {"gpr": [uc.reg_read(r) & MASK for r in gprs], "cr": uc.reg_read(P.UC_PPC_REG_CR) & MASK,
-             "lr": uc.reg_read(P.UC_PPC_REG_LR) & MASK, "ctr": uc.reg_read(P.UC_PPC_REG_CTR) & MASK,
-             "pc": pc}
     loads_seen = len(loads)
-    uc.emu_start(case.helpers + 4, case.helpers + 8, count=1)
-    final["xer"] = uc.reg_read(P.UC_PPC_REG_0) & MASK
+    final = U.read_state(uc, case.helpers)
     del loads[loads_seen:]
     return loads, stores, calls, final
 
 
 # -- the comparison
-
-def _state_differences(want, got, what):
-    out = []
-    for i, (x, y) in enumerate(zip(want["gpr"], got["gpr"])):
-        if x != y:
-            out.append(f"{what}: r{i} {x:#x} (qemu) vs {y:#x}")
-    for k in ("cr", "xer", "lr", "ctr", "pc"):
-        if k in want and want[k] != got[k]:
-            out.append(f"{what}: {k} {want[k]:#x} (qemu) vs {got[k]:#x}")
-    return out
-
 
 def _sequence_differences(want, got, what, show):
     for n, (x, y) in enumerate(zip(want, got)):
@@ -439,9 +418,9 @@ def differences(want, got):
     out += _sequence_differences(ws, gs, "store", lambda x: f"{x[1]} bytes of {x[2]:#x} at {x[0]:#x}")
     out += _sequence_differences([c[0] for c in wc], [c[0] for c in gc], "call", str)
     for n, (x, y) in enumerate(zip(wc, gc)):
-        out += _state_differences({"gpr": x[1], "cr": x[2], "lr": x[3]},
-                                  {"gpr": y[1], "cr": y[2], "lr": y[3]}, f"at call #{n}")
-    return out + _state_differences(wf, gf, "at the return")
+        out += U.state_differences({"gpr": x[1], "cr": x[2], "lr": x[3]},
+                                   {"gpr": y[1], "cr": y[2], "lr": y[3]}, f"at call #{n}")
+    return out + U.state_differences(wf, gf, "at the return")
 
 
 def entries(elf):
@@ -492,9 +471,7 @@ def main(argv=None):
     ap.add_argument("--plant")
     args = ap.parse_args(argv)
     if args.plant:
-        if args.plant not in U.PLANTS:
-            raise SystemExit(f"no planted fault {args.plant}; known: {', '.join(U.PLANTS)}")
-        U.PLANTS[args.plant][1]()
+        U.plant_fault(args.plant)
     rng = random.Random(args.seed)
     figures = {"loads": 0, "stores": 0, "calls": 0, "null": 0}
     shown = [0]
@@ -509,13 +486,8 @@ def main(argv=None):
     if args.plant:
         ok = failed > 0
         print(f"planted {args.plant}: {failed} of {passed + failed} cases differ from qemu")
-        print(f"{int(ok)} passed, {int(not ok)} failed")
-        return 0 if ok else 1
-    if passed + failed == 0:
-        print("checked nothing")
-        failed = 1
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+        return U.summary(int(ok), int(not ok), checked=True)
+    return U.summary(passed, failed, checked=passed + failed)
 
 
 if __name__ == "__main__":

@@ -163,6 +163,35 @@ class _Memory:
             self.bytes[(a + j) & 0xFFFFFFFF] = self.written[(a + j) & 0xFFFFFFFF]
 
 
+GPRS = [getattr(P, f"UC_PPC_REG_{i}") for i in range(32)]
+
+
+def write_state(uc, state, helpers):
+    """Set a state's registers in `uc`: XER first, through the mtxer at
+    `helpers` (r0 carries it there), then the GPRs, CR, LR and CTR."""
+    uc.reg_write(P.UC_PPC_REG_0, state["xer"])
+    uc.emu_start(helpers, helpers + 4, count=1)
+    for r, v in zip(GPRS, state["gpr"]):
+        uc.reg_write(r, v)
+    uc.reg_write(P.UC_PPC_REG_CR, state["cr"])
+    uc.reg_write(P.UC_PPC_REG_LR, state["lr"])
+    uc.reg_write(P.UC_PPC_REG_CTR, state["ctr"])
+
+
+def read_state(uc, helpers):
+    """The registers of `uc` as a state, with the next address as "pc":
+    the GPRs, CR, LR, CTR and PC first, then XER through the mfxer at
+    `helpers` + 4, which overwrites r0 and PC."""
+    out = {"gpr": [uc.reg_read(r) & 0xFFFFFFFF for r in GPRS],
+           "cr": uc.reg_read(P.UC_PPC_REG_CR) & 0xFFFFFFFF,
+           "lr": uc.reg_read(P.UC_PPC_REG_LR) & 0xFFFFFFFF,
+           "ctr": uc.reg_read(P.UC_PPC_REG_CTR) & 0xFFFFFFFF,
+           "pc": uc.reg_read(P.UC_PPC_REG_PC) & 0xFFFFFFFF}
+    uc.emu_start(helpers + 4, helpers + 8, count=1)
+    out["xer"] = uc.reg_read(P.UC_PPC_REG_0) & 0xFFFFFFFF
+    return out
+
+
 class Executor:
     def __init__(self):
         self.uc = Uc(UC_ARCH_PPC, UC_MODE_PPC32 | UC_MODE_BIG_ENDIAN)
@@ -171,7 +200,6 @@ class Executor:
         self.uc.mem_map(0, 0x10000)
         self.uc.mem_map(0xFFFF0000, 0x10000)
         self.uc.mem_write(HELPERS, MTXER_R0.to_bytes(4, "big") + MFXER_R0.to_bytes(4, "big"))
-        self.gprs = [getattr(P, f"UC_PPC_REG_{i}") for i in range(32)]
         self.xer_held = self._held_xer_bits()
 
     def _held_xer_bits(self):
@@ -190,24 +218,12 @@ class Executor:
         uc.ctl_remove_cache(CODE, CODE + 4)
         for a, b in memory.items():
             uc.mem_write(a, bytes([b]))
-        uc.reg_write(P.UC_PPC_REG_0, state["xer"])
-        uc.emu_start(HELPERS, HELPERS + 4, count=1)
-        for r, v in zip(self.gprs, state["gpr"]):
-            uc.reg_write(r, v)
-        uc.reg_write(P.UC_PPC_REG_CR, state["cr"])
-        uc.reg_write(P.UC_PPC_REG_LR, state["lr"])
-        uc.reg_write(P.UC_PPC_REG_CTR, state["ctr"])
+        write_state(uc, state, HELPERS)
         try:
             uc.emu_start(CODE, CODE + 4, count=1)
         except UcError as e:
             return {"error": str(e)}
-        out = {"gpr": [uc.reg_read(r) & 0xFFFFFFFF for r in self.gprs],
-               "cr": uc.reg_read(P.UC_PPC_REG_CR) & 0xFFFFFFFF,
-               "lr": uc.reg_read(P.UC_PPC_REG_LR) & 0xFFFFFFFF,
-               "ctr": uc.reg_read(P.UC_PPC_REG_CTR) & 0xFFFFFFFF,
-               "pc": uc.reg_read(P.UC_PPC_REG_PC) & 0xFFFFFFFF}
-        uc.emu_start(HELPERS + 4, HELPERS + 8, count=1)
-        out["xer"] = uc.reg_read(P.UC_PPC_REG_0) & 0xFFFFFFFF
+        out = read_state(uc, HELPERS)
         out["mem"] = {a: uc.mem_read(a, 1)[0] for a in memory}
         return out
 
@@ -329,18 +345,27 @@ def random_state(rng, insn, run=None):
     return state, memory
 
 
+def state_differences(want, got, what=""):
+    """The registers in which qemu's state `want` and `got` differ, each
+    line after `what: ` when `what` is given; a register that `want` lacks
+    (all but the GPRs) is not compared."""
+    prefix = f"{what}: " if what else ""
+    out = []
+    for i, (x, y) in enumerate(zip(want["gpr"], got["gpr"])):
+        if x != y:
+            out.append(f"{prefix}r{i} {x:#x} (qemu) vs {y:#x}")
+    for k in ("cr", "xer", "lr", "ctr", "pc"):
+        if k in want and want[k] != got[k]:
+            out.append(f"{prefix}{k} {want[k]:#x} (qemu) vs {got[k]:#x}")
+    return out
+
+
 def differences(a, b):
     if "error" in a:
         return [f"qemu: {a['error']}"]
     if "outside" in b:
         return [f"the semantics reach {b['outside']}, outside what qemu was given"]
-    out = []
-    for i, (x, y) in enumerate(zip(a["gpr"], b["gpr"])):
-        if x != y:
-            out.append(f"r{i} {x:#x} (qemu) vs {y:#x}")
-    for k in ("cr", "xer", "lr", "ctr", "pc"):
-        if a[k] != b[k]:
-            out.append(f"{k} {a[k]:#x} (qemu) vs {b[k]:#x}")
+    out = state_differences(a, b)
     if a["mem"] != b["mem"]:
         out.append("memory written differs")
     return out
@@ -427,6 +452,26 @@ PLANTS = {"cmplw-signed": (("cmpl",), _plant_cmplw_signed),
           "displacement-carry-dropped": (_DISPLACED, _plant_displacement_carry_dropped)}
 
 
+def plant_fault(name):
+    """Plant the known fault `name` in the semantics; the operations that
+    it changes."""
+    if name not in PLANTS:
+        raise SystemExit(f"no planted fault {name}; known: {', '.join(PLANTS)}")
+    operations, fn = PLANTS[name]
+    fn()
+    return operations
+
+
+def summary(passed, failed, checked):
+    """A checker's last line, "N passed, N failed", and its exit status;
+    a checker that `checked` nothing says so, and fails."""
+    if not checked:
+        print("checked nothing")
+        failed = 1
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
 def object_words(paths):
     words = []
     for path in paths:
@@ -440,10 +485,7 @@ def object_words(paths):
 def main(objects, plant=None, seed=12, states=12, encodings=12):
     rng = random.Random(seed)
     if plant:
-        if plant not in PLANTS:
-            raise SystemExit(f"no planted fault {plant}; known: {', '.join(PLANTS)}")
-        planted_ops, fn = PLANTS[plant]
-        fn()
+        planted_ops = plant_fault(plant)
     ex = Executor()
     from_objects = sorted(set(object_words(objects)))
     seeds = sorted(set(operation_words()))
@@ -530,11 +572,5 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
         ok = caught > 0 and not others and not refused
         print(f"planted {plant}: {caught} runs of {', '.join(planted_ops)} differ from qemu"
               + (f"; others differ too: {others}" if others else ""))
-        print(f"{int(ok)} passed, {int(not ok)} failed")
-        return 0 if ok else 1
-    failed = mismatched + refused
-    if runs == 0:
-        print("checked nothing")
-        failed = 1
-    print(f"{runs - mismatched} passed, {failed} failed")
-    return 1 if failed else 0
+        return summary(int(ok), int(not ok), checked=True)
+    return summary(runs - mismatched, mismatched + refused, checked=runs)
