@@ -132,13 +132,6 @@ def with_disp(insn, disp):
     return (insn.word & ~0xFFFF) | (disp & 0xFFFF)
 
 
-def m_load_offset(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "lbzu" and i.imm == 1:
-            return loc, decode.encode_d(35, i.rt, i.ra, 2), "the first lbzu rD,1(rA) reads at offset 2"
-
-
 def m_compare_register(program, args, line):
     for loc in _insns(program):
         i = loc.insn
@@ -167,48 +160,6 @@ def m_result_unset(program, args, line):
         computed = not i.access and not (i.name == "addi" and i.ra == 0)
         if computed and 3 in i.writes_gpr() and 3 not in i.reads_gpr():
             return loc, decode.NOP, f"the first computation of r3 ({i}) dropped"
-
-
-def m_cr6_kept(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "crxor" and i.rt == i.ra == i.rb == 6:
-            return loc, decode.NOP, "the crxor 6,6,6 (crclr) before the call dropped"
-
-
-def m_line(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "addi" and i.ra == 0 and i.imm == line and loc.imm16 is None:
-            return loc, decode.encode_d(14, i.rt, 0, line + 1), f"li r{i.rt},{line} loads {line + 1}"
-
-
-def m_format_pointer(program, args, line):
-    """The last instruction before the call of kern_assert that sets r3:
-    a load from the GOT reads the next word; an addi of a relocated low
-    half loses its high half."""
-    _, _, callee = names(args)
-    calls = [loc for loc in _insns(program) if loc.target == ("external", callee)]
-    if len(calls) != 1:
-        return None
-    call = calls[0]
-    before = [loc for loc in _insns(program, {call.section}) if loc.offset < call.offset]
-    for loc in reversed(before):
-        i = loc.insn
-        if 3 in i.writes_gpr():
-            if i.access and i.access.kind == "load" and loc.imm16 is None:
-                # Another argument's pointer: the word that a load from the
-                # same base register gets for another argument.
-                other = next((o.insn for o in before if o.insn.name == i.name and o.insn.ra == i.ra
-                              and o.insn.imm != i.imm and o.insn.rt in (4, 5, 6)), None)
-                if other is None:
-                    return None
-                return loc, decode.encode_d(i.word >> 26, i.rt, i.ra, other.imm), \
-                    f"the format pointer loaded from the word that r{other.rt} gets"
-            if i.name == "addi" and loc.imm16 is not None:
-                return loc, decode.encode_d(14, i.rt, 0, 0), \
-                    "the format pointer's high half dropped (addi r3,0,lo)"
-            return None
 
 
 def m_loop_without_load(program, args, line):
@@ -453,18 +404,6 @@ def m_load_below_r1(program, args, line):
 FMR = 0xFC000090  # fmr f0,f0
 # The mutants that the proof must refuse, by name, rather than fail.
 REFUSED = {"unknown_instruction"}
-
-MUTANTS = {
-    "load_offset": m_load_offset, "compare_register": m_compare_register,
-    "inverted_branch": m_inverted_branch, "result_unset": m_result_unset,
-    "cr6_clear_dropped": m_cr6_kept, "line_number": m_line, "format_pointer": m_format_pointer,
-    "loop_without_load": m_loop_without_load, "unknown_instruction": m_unknown_instruction,
-    "mfxer_result": m_mfxer_result, "xer_gated_read": m_xer_gated_read,
-    "xer_gated_store": m_xer_gated_store, "missing_back_chain": m_missing_back_chain,
-    "call_r1_above_entry": m_call_r1_above_entry, "back_chain_overwritten": m_back_chain_overwritten, "stale_save_slot": m_stale_save_slot,
-    "load_below_r1": m_load_below_r1, "stack_grows": m_stack_grows,
-}
-
 
 def run_mutant(args, path, tally):
     program = run.Program(path)
@@ -886,6 +825,26 @@ for _f in ABI_KEPT_CR_FIELDS:
                        c_kept_cr(_f))
 # The bounded proof on claim mutants: these lengths, where each shows.
 CLAIM_LENGTHS = "0-3"
+
+
+def _from_claim(find):
+    """A claim mutant's finder as a mutant's: the same words changed."""
+    return lambda program, args, line: find(ClaimPatch(program), Shape(program, args.prefix))
+
+
+# The mutants by name, here below the claim mutants' finders, four of
+# which they share.
+MUTANTS = {
+    "load_offset": _from_claim(c_address), "compare_register": m_compare_register,
+    "inverted_branch": m_inverted_branch, "result_unset": m_result_unset,
+    "cr6_clear_dropped": _from_claim(c_cr6), "line_number": _from_claim(c_line),
+    "format_pointer": _from_claim(c_argument(3)),
+    "loop_without_load": m_loop_without_load, "unknown_instruction": m_unknown_instruction,
+    "mfxer_result": m_mfxer_result, "xer_gated_read": m_xer_gated_read,
+    "xer_gated_store": m_xer_gated_store, "missing_back_chain": m_missing_back_chain,
+    "call_r1_above_entry": m_call_r1_above_entry, "back_chain_overwritten": m_back_chain_overwritten, "stale_save_slot": m_stale_save_slot,
+    "load_below_r1": m_load_below_r1, "stack_grows": m_stack_grows,
+}
 
 
 def claims_named(text):
