@@ -499,11 +499,6 @@ class ClaimPatch(Patch):
         return self
 
 
-def _locs(program, section=None):
-    return [loc for (sec, _), loc in sorted(program.code.items())
-            if isinstance(loc, run.Located) and section in (None, sec)]
-
-
 class Shape:
     """Where the routine's parts lie: its body, the null check and its
     branch, the one call of kern_assert and the null report around it."""
@@ -512,10 +507,10 @@ class Shape:
         self.program = program
         sym = program.function(prefix + "strrchr")
         self.entry = program.code[sym.section, sym.value]
-        self.body = _locs(program, sym.section)
-        calls = [loc for loc in _locs(program) if loc.target == ("external", prefix + "kern_assert")]
+        self.body = list(_insns(program, {sym.section}))
+        calls = [loc for loc in _insns(program) if loc.target == ("external", prefix + "kern_assert")]
         self.call = calls[0] if len(calls) == 1 else None
-        self.report = _locs(program, self.call.section) if self.call else []
+        self.report = list(_insns(program, {self.call.section})) if self.call else []
         self.check = self.branch = None
         for n, loc in enumerate(self.body):
             i = loc.insn
@@ -646,9 +641,9 @@ def c_termination(p, s):
 def c_return(p, s):
     """Each mtlr takes r4, and a blr with no mtlr before it in its section
     becomes a bctr: every return goes elsewhere than the caller's LR."""
-    for sec in sorted({loc.section for loc in _locs(s.program)}):
+    for sec in sorted({loc.section for loc in _insns(s.program)}):
         seen_mtlr = False
-        for loc in _locs(s.program, sec):
+        for loc in _insns(s.program, {sec}):
             if loc.insn.word & ~(31 << 21) == MTLR:
                 p.set(loc, MTLR | (4 << 21))
                 seen_mtlr = True
@@ -777,8 +772,8 @@ def c_one_call(p, s):
 
 
 def c_null_result(p, s):
-    for call in (l for l in _locs(s.program) if l.insn.name == "b" and l.insn.lk):
-        loc = s.first([l for l in _locs(s.program, call.section) if l.offset > call.offset],
+    for call in (l for l in _insns(s.program) if l.insn.name == "b" and l.insn.lk):
+        loc = s.first([l for l in _insns(s.program, {call.section}) if l.offset > call.offset],
                       lambda i: i.name == "addi" and i.rt == 3 and i.ra == 0 and i.imm == 0)
         if loc and loc.imm16 is None:
             return p.set(loc, _with_imm(loc.insn.word, 1)), f"the null result after the call ({loc}) is 1"
