@@ -128,8 +128,9 @@ def beq(crf, branch_word):
     return (16 << 26) | (12 << 21) | ((4 * crf + 2) << 16) | (branch_word & 0xFFFC)
 
 
-def with_disp(insn, disp):
-    return (insn.word & ~0xFFFF) | (disp & 0xFFFF)
+def _with_imm(word, imm):
+    """The word with its 16-bit immediate (or displacement) replaced."""
+    return (word & ~0xFFFF) | (imm & 0xFFFF)
 
 
 def m_compare_register(program, args, line):
@@ -294,8 +295,8 @@ def m_back_chain_overwritten(program, args, line):
                             and loc.insn.ra == 1 and loc.insn.imm == i.imm and loc.insn.rt == i.rt), None)
             if restore:
                 patch = Patch(program)
-                patch.set(save, with_disp(i, 0))
-                patch.set(restore, with_disp(restore.insn, 0))
+                patch.set(save, _with_imm(i.word, 0))
+                patch.set(restore, _with_imm(restore.insn.word, 0))
                 return patch, f"r{i.rt} saved at 0(r1), over the back chain, and restored from there"
     # The only save is before the push (LR, into the caller's LR save
     # word): the register, unchanged since, is saved over the back chain
@@ -313,7 +314,7 @@ def m_back_chain_overwritten(program, args, line):
     before = found[1]
     patch = Patch(program)
     patch.detour(before, lambda back: [before.insn.word, decode.encode_d(36, r, 1, 0), back(2)])
-    patch.set(restore, with_disp(restore.insn, 0))
+    patch.set(restore, _with_imm(restore.insn.word, 0))
     return patch, f"r{r} saved again at 0(r1), over the back chain, before the call, and restored from there"
 
 
@@ -382,7 +383,7 @@ def m_load_below_r1(program, args, line):
                  and loc.insn.ra == 1 and loc.insn.rt == r]
         found = _around_call(program, args)
         if saves:
-            patch.set(saves[-1], with_disp(saves[-1].insn, size - 8))
+            patch.set(saves[-1], _with_imm(saves[-1].insn.word, size - 8))
         elif early and found and not any(r in loc.insn.writes_gpr() for loc in section
                                          if early[-1].offset < loc.offset < call.offset):
             # Saved before the frame is pushed: saved in the frame again,
@@ -396,7 +397,7 @@ def m_load_below_r1(program, args, line):
     patch.set((pop.section, run_before[0].offset), pop.insn.word)
     for loc in run_before:
         i = loc.insn
-        moved = with_disp(i, disp[loc.offset] - size) if loc.offset in disp else i.word
+        moved = _with_imm(i.word, disp[loc.offset] - size) if loc.offset in disp else i.word
         patch.set((loc.section, loc.offset + 4), moved)
     return patch, f"addi r1,r1,{size} ({pop}) moved before the restores that precede it" + what
 
@@ -479,10 +480,6 @@ def _mr_dot(dest, src):
 
 def _with_disp(word, disp):
     return (word & ~0xFFFC) | (disp & 0xFFFC)
-
-
-def _with_imm(word, imm):
-    return (word & ~0xFFFF) | (imm & 0xFFFF)
 
 
 class ClaimPatch(Patch):
