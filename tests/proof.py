@@ -31,12 +31,14 @@ import struct
 import sys
 import tempfile
 
+from ppc import contract as C
 from ppc import decode, report, run
 from ppc.report import Tally
 
 
-def names(args):
-    return args.prefix + "strrchr", args.prefix + "rindex", args.prefix + "kern_assert"
+def _routine(program, prefix):
+    """The routine's symbol."""
+    return program.function(prefix + C.ENTRY)
 
 
 # -- mutants
@@ -47,7 +49,7 @@ def _insns(program, sections=None):
 
 
 def _main_section(program, args):
-    return program.function(names(args)[0]).section
+    return _routine(program, args.prefix).section
 
 
 class Patch:
@@ -181,7 +183,7 @@ def m_stack_grows(program, args, line):
     if not (isinstance(head, run.Located) and _plain(head)) or \
             any(spare in i.insn.reads_gpr() | i.insn.writes_gpr() for i in insns):
         return None
-    first = program.code[section, program.function(names(args)[0]).value]
+    first = program.code[section, _routine(program, args.prefix).value]
     if not _plain(first):
         return None
     patch = Patch(program)
@@ -201,14 +203,14 @@ def m_stack_grows(program, args, line):
 
 
 def m_unknown_instruction(program, args, line):
-    sym = program.function(names(args)[0])
+    sym = _routine(program, args.prefix)
     loc = program.code[sym.section, sym.value]
     return loc, FMR, "the first instruction made a floating-point move, which the decoder does not know"
 
 
 def _call(program, args):
     """The one call of kern_assert, or None."""
-    calls = [loc for loc in _insns(program) if loc.target == ("external", names(args)[2])]
+    calls = [loc for loc in _insns(program) if loc.target == ("external", args.prefix + C.CALLEE)]
     return calls[0] if len(calls) == 1 else None
 
 
@@ -325,7 +327,7 @@ def m_call_r1_above_entry(program, args, line):
         patch = Patch(program)
         patch.detour(before, lambda back: [before.insn.word, decode.encode_d(14, 1, 1, 64), back(2)])
         patch.detour(after, lambda back: [decode.encode_d(14, 1, 1, -64), after.insn.word, back(2)])
-        return patch, f"r1 raised by 64 across the call of {names(args)[2]}, above the entry r1"
+        return patch, f"r1 raised by 64 across the call of {args.prefix + C.CALLEE}, above the entry r1"
 
 
 def m_stale_save_slot(program, args, line):
@@ -502,10 +504,10 @@ class Shape:
 
     def __init__(self, program, prefix):
         self.program = program
-        sym = program.function(prefix + "strrchr")
+        sym = _routine(program, prefix)
         self.entry = program.code[sym.section, sym.value]
         self.body = list(_insns(program, {sym.section}))
-        calls = [loc for loc in _insns(program) if loc.target == ("external", prefix + "kern_assert")]
+        calls = [loc for loc in _insns(program) if loc.target == ("external", prefix + C.CALLEE)]
         self.call = calls[0] if len(calls) == 1 else None
         self.report = list(_insns(program, {self.call.section})) if self.call else []
         self.check = self.branch = None
