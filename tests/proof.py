@@ -208,9 +208,9 @@ def m_unknown_instruction(program, args, line):
     return loc, FMR, "the first instruction made a floating-point move, which the decoder does not know"
 
 
-def _call(program, args):
+def _call(program, prefix):
     """The one call of kern_assert, or None."""
-    calls = [loc for loc in _insns(program) if loc.target == ("external", args.prefix + C.CALLEE)]
+    calls = [loc for loc in _insns(program) if loc.target == ("external", prefix + C.CALLEE)]
     return calls[0] if len(calls) == 1 else None
 
 
@@ -263,7 +263,7 @@ def _last_push(program, call):
 
 
 def _around_call(program, args):
-    call = _call(program, args)
+    call = _call(program, args.prefix)
     if call is None:
         return None
     before = program.code.get((call.section, call.offset - 4))
@@ -275,7 +275,7 @@ def _around_call(program, args):
 
 
 def m_missing_back_chain(program, args, line):
-    call = _call(program, args)
+    call = _call(program, args.prefix)
     push = call and _last_push(program, call)
     if push:
         return (push, decode.encode_d(14, 1, 1, push.insn.imm),
@@ -285,7 +285,7 @@ def m_missing_back_chain(program, args, line):
 def m_back_chain_overwritten(program, args, line):
     """A register saved over the back chain, at 0(r1), and restored from
     there: only the back chain at the call is wrong."""
-    call = _call(program, args)
+    call = _call(program, args.prefix)
     push = call and _last_push(program, call)
     if not push:
         return None
@@ -352,7 +352,7 @@ def m_stale_save_slot(program, args, line):
 def m_load_below_r1(program, args, line):
     """The frame popped before the registers saved in it are restored:
     they are read from below r1."""
-    call = _call(program, args)
+    call = _call(program, args.prefix)
     if call is None:
         return None
     insns = [loc for loc in _insns(program, {call.section}) if loc.offset > call.offset]
@@ -507,8 +507,7 @@ class Shape:
         sym = _routine(program, prefix)
         self.entry = program.code[sym.section, sym.value]
         self.body = list(_insns(program, {sym.section}))
-        calls = [loc for loc in _insns(program) if loc.target == ("external", prefix + C.CALLEE)]
-        self.call = calls[0] if len(calls) == 1 else None
+        self.call = _call(program, prefix)
         self.report = list(_insns(program, {self.call.section})) if self.call else []
         self.check = self.branch = None
         for n, loc in enumerate(self.body):
