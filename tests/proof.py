@@ -66,12 +66,16 @@ class Patch:
             else loc_or_where
         self.words[where] = word
 
+    def island_start(self, sec):
+        """The offset in sec of the next word appended to its island."""
+        return self.program.sections[sec].size + 4 * len(self.islands.get(sec, []))
+
     def detour(self, loc, body):
         """loc's word becomes a branch to an island that runs body(back),
         a list of words; `back` gives the branch from the island's n-th word
         to the word after loc."""
         sec = loc.section
-        start = self.program.sections[sec].size + 4 * len(self.islands.get(sec, []))
+        start = self.island_start(sec)
         self.set(loc, branch(start - loc.offset))
         words = body(lambda n: branch(loc.offset + 4 - (start + 4 * n)))
         self.islands.setdefault(sec, []).extend(words)
@@ -193,8 +197,7 @@ def m_stack_grows(program, args, line):
     for ret in insns:
         i = ret.insn
         if i.name == "bclr" and not i.lk:
-            start = program.sections[section].size + 4 * len(patch.islands.get(section, []))
-            disp = start - ret.offset
+            disp = patch.island_start(section) - ret.offset
             word = branch(disp) if i.bo & 0x14 == 0x14 else \
                 (16 << 26) | (i.bo << 21) | (i.bi << 16) | (disp & 0xFFFC)
             patch.set(ret, word)
