@@ -134,6 +134,14 @@ def beq(crf, branch_word):
     return (16 << 26) | (12 << 21) | ((4 * crf + 2) << 16) | (branch_word & 0xFFFC)
 
 
+MR = 0x7C000378  # or rA,rS,rS (mr): rS in bits 6-10 and 16-20, rA in 11-15
+BLR, BCTR, MTLR = 0x4E800020, 0x4E800420, 0x7C0803A6
+
+
+def _mr(dest, src):
+    return MR | (src << 21) | (dest << 16) | (src << 11)
+
+
 def _with_imm(word, imm):
     """The word with its 16-bit immediate (or displacement) replaced."""
     return (word & ~0xFFFF) | (imm & 0xFFFF)
@@ -191,9 +199,8 @@ def m_stack_grows(program, args, line):
     if not _plain(first):
         return None
     patch = Patch(program)
-    patch.detour(first, lambda back: [first.insn.word, 0x7C000378 | 1 << 21 | spare << 16 | 1 << 11, back(2)])
+    patch.detour(first, lambda back: [first.insn.word, _mr(spare, 1), back(2)])
     patch.detour(head, lambda back: [head.insn.word, decode.encode_d(37, 1, 1, -16), back(2)])
-    restore = 0x7C000378 | spare << 21 | 1 << 16 | spare << 11  # mr r1,spare
     for ret in insns:
         i = ret.insn
         if i.name == "bclr" and not i.lk:
@@ -201,7 +208,7 @@ def m_stack_grows(program, args, line):
             word = branch(disp) if i.bo & 0x14 == 0x14 else \
                 (16 << 26) | (i.bo << 21) | (i.bi << 16) | (disp & 0xFFFC)
             patch.set(ret, word)
-            patch.islands.setdefault(section, []).extend([restore, 0x4E800020])
+            patch.islands.setdefault(section, []).extend([_mr(1, spare), BLR])
     return patch, f"stwu r1,-16(r1) at each pass of the loop at {head}, r1 kept in r{spare} for the returns"
 
 
@@ -475,12 +482,9 @@ def run_limit(args, path, tally):
 # claim rejects, in each method that makes it. A finder returns the words
 # to change and the code to append (a ClaimPatch) and what it plants, or
 # None when its pattern is not in the object (the test then fails).
-MR_DOT = 0x7C000379  # or. rA,rS,rS (mr.): rS in bits 6-10 and 16-20, rA in 11-15
-BLR, BCTR, MTLR = 0x4E800020, 0x4E800420, 0x7C0803A6
-
-
 def _mr_dot(dest, src):
-    return MR_DOT | (src << 21) | (dest << 16) | (src << 11)
+    """mr. (or. rA,rS,rS): a copy that also sets CR0 from it."""
+    return _mr(dest, src) | 1
 
 
 def _with_disp(word, disp):
