@@ -884,25 +884,17 @@ def run_claim(args, path, tally):
                           f"alone: {verdict}: {text}")
 
 
-
-class Counts:
-    def __init__(self):
-        self.passed = self.failed = 0
+class Counts(Tally):
+    """This checker's own checks, passed or failed; it ends as every
+    checker does (report.Tally.end), and it fails if it checked nothing."""
 
     def ok(self, text):
         self.passed += 1
-        print(f"ok   {text}")
+        self.say(f"ok   {text}")
 
     def bad(self, text):
         self.failed += 1
-        print(f"FAIL {text}")
-
-    def end(self):
-        if self.passed + self.failed == 0:
-            print("checked nothing")
-            self.failed = 1
-        print(f"{self.passed} passed, {self.failed} failed")
-        return 1 if self.failed else 0
+        self.say(f"FAIL {text}")
 
 
 def main():
