@@ -31,12 +31,14 @@ import struct
 import sys
 import tempfile
 
+from ppc import contract as C
 from ppc import decode, report, run
 from ppc.report import Tally
 
 
-def names(args):
-    return args.prefix + "strrchr", args.prefix + "rindex", args.prefix + "kern_assert"
+def _routine(program, prefix):
+    """The routine's symbol."""
+    return program.function(prefix + C.ENTRY)
 
 
 # -- mutants
@@ -47,7 +49,7 @@ def _insns(program, sections=None):
 
 
 def _main_section(program, args):
-    return program.function(names(args)[0]).section
+    return _routine(program, args.prefix).section
 
 
 class Patch:
@@ -64,12 +66,16 @@ class Patch:
             else loc_or_where
         self.words[where] = word
 
+    def island_start(self, sec):
+        """The offset in sec of the next word appended to its island."""
+        return self.program.sections[sec].size + 4 * len(self.islands.get(sec, []))
+
     def detour(self, loc, body):
         """loc's word becomes a branch to an island that runs body(back),
         a list of words; `back` gives the branch from the island's n-th word
         to the word after loc."""
         sec = loc.section
-        start = self.program.sections[sec].size + 4 * len(self.islands.get(sec, []))
+        start = self.island_start(sec)
         self.set(loc, branch(start - loc.offset))
         words = body(lambda n: branch(loc.offset + 4 - (start + 4 * n)))
         self.islands.setdefault(sec, []).extend(words)
@@ -128,15 +134,17 @@ def beq(crf, branch_word):
     return (16 << 26) | (12 << 21) | ((4 * crf + 2) << 16) | (branch_word & 0xFFFC)
 
 
-def with_disp(insn, disp):
-    return (insn.word & ~0xFFFF) | (disp & 0xFFFF)
+MR = 0x7C000378  # or rA,rS,rS (mr): rS in bits 6-10 and 16-20, rA in 11-15
+BLR, BCTR, MTLR = 0x4E800020, 0x4E800420, 0x7C0803A6
 
 
-def m_load_offset(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "lbzu" and i.imm == 1:
-            return loc, decode.encode_d(35, i.rt, i.ra, 2), "the first lbzu rD,1(rA) reads at offset 2"
+def _mr(dest, src):
+    return MR | (src << 21) | (dest << 16) | (src << 11)
+
+
+def _with_imm(word, imm):
+    """The word with its 16-bit immediate (or displacement) replaced."""
+    return (word & ~0xFFFF) | (imm & 0xFFFF)
 
 
 def m_compare_register(program, args, line):
@@ -169,48 +177,6 @@ def m_result_unset(program, args, line):
             return loc, decode.NOP, f"the first computation of r3 ({i}) dropped"
 
 
-def m_cr6_kept(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "crxor" and i.rt == i.ra == i.rb == 6:
-            return loc, decode.NOP, "the crxor 6,6,6 (crclr) before the call dropped"
-
-
-def m_line(program, args, line):
-    for loc in _insns(program):
-        i = loc.insn
-        if i.name == "addi" and i.ra == 0 and i.imm == line and loc.imm16 is None:
-            return loc, decode.encode_d(14, i.rt, 0, line + 1), f"li r{i.rt},{line} loads {line + 1}"
-
-
-def m_format_pointer(program, args, line):
-    """The last instruction before the call of kern_assert that sets r3:
-    a load from the GOT reads the next word; an addi of a relocated low
-    half loses its high half."""
-    _, _, callee = names(args)
-    calls = [loc for loc in _insns(program) if loc.target == ("external", callee)]
-    if len(calls) != 1:
-        return None
-    call = calls[0]
-    before = [loc for loc in _insns(program, {call.section}) if loc.offset < call.offset]
-    for loc in reversed(before):
-        i = loc.insn
-        if 3 in i.writes_gpr():
-            if i.access and i.access.kind == "load" and loc.imm16 is None:
-                # Another argument's pointer: the word that a load from the
-                # same base register gets for another argument.
-                other = next((o.insn for o in before if o.insn.name == i.name and o.insn.ra == i.ra
-                              and o.insn.imm != i.imm and o.insn.rt in (4, 5, 6)), None)
-                if other is None:
-                    return None
-                return loc, decode.encode_d(i.word >> 26, i.rt, i.ra, other.imm), \
-                    f"the format pointer loaded from the word that r{other.rt} gets"
-            if i.name == "addi" and loc.imm16 is not None:
-                return loc, decode.encode_d(14, i.rt, 0, 0), \
-                    "the format pointer's high half dropped (addi r3,0,lo)"
-            return None
-
-
 def m_loop_without_load(program, args, line):
     loc = _first_backward_branch(program)
     if loc:
@@ -229,34 +195,32 @@ def m_stack_grows(program, args, line):
     if not (isinstance(head, run.Located) and _plain(head)) or \
             any(spare in i.insn.reads_gpr() | i.insn.writes_gpr() for i in insns):
         return None
-    first = program.code[section, program.function(names(args)[0]).value]
+    first = program.code[section, _routine(program, args.prefix).value]
     if not _plain(first):
         return None
     patch = Patch(program)
-    patch.detour(first, lambda back: [first.insn.word, 0x7C000378 | 1 << 21 | spare << 16 | 1 << 11, back(2)])
+    patch.detour(first, lambda back: [first.insn.word, _mr(spare, 1), back(2)])
     patch.detour(head, lambda back: [head.insn.word, decode.encode_d(37, 1, 1, -16), back(2)])
-    restore = 0x7C000378 | spare << 21 | 1 << 16 | spare << 11  # mr r1,spare
     for ret in insns:
         i = ret.insn
         if i.name == "bclr" and not i.lk:
-            start = program.sections[section].size + 4 * len(patch.islands.get(section, []))
-            disp = start - ret.offset
+            disp = patch.island_start(section) - ret.offset
             word = branch(disp) if i.bo & 0x14 == 0x14 else \
                 (16 << 26) | (i.bo << 21) | (i.bi << 16) | (disp & 0xFFFC)
             patch.set(ret, word)
-            patch.islands.setdefault(section, []).extend([restore, 0x4E800020])
+            patch.islands.setdefault(section, []).extend([_mr(1, spare), BLR])
     return patch, f"stwu r1,-16(r1) at each pass of the loop at {head}, r1 kept in r{spare} for the returns"
 
 
 def m_unknown_instruction(program, args, line):
-    sym = program.function(names(args)[0])
+    sym = _routine(program, args.prefix)
     loc = program.code[sym.section, sym.value]
     return loc, FMR, "the first instruction made a floating-point move, which the decoder does not know"
 
 
-def _call(program, args):
+def _call(program, prefix):
     """The one call of kern_assert, or None."""
-    calls = [loc for loc in _insns(program) if loc.target == ("external", names(args)[2])]
+    calls = [loc for loc in _insns(program) if loc.target == ("external", prefix + C.CALLEE)]
     return calls[0] if len(calls) == 1 else None
 
 
@@ -309,7 +273,7 @@ def _last_push(program, call):
 
 
 def _around_call(program, args):
-    call = _call(program, args)
+    call = _call(program, args.prefix)
     if call is None:
         return None
     before = program.code.get((call.section, call.offset - 4))
@@ -321,7 +285,7 @@ def _around_call(program, args):
 
 
 def m_missing_back_chain(program, args, line):
-    call = _call(program, args)
+    call = _call(program, args.prefix)
     push = call and _last_push(program, call)
     if push:
         return (push, decode.encode_d(14, 1, 1, push.insn.imm),
@@ -331,7 +295,7 @@ def m_missing_back_chain(program, args, line):
 def m_back_chain_overwritten(program, args, line):
     """A register saved over the back chain, at 0(r1), and restored from
     there: only the back chain at the call is wrong."""
-    call = _call(program, args)
+    call = _call(program, args.prefix)
     push = call and _last_push(program, call)
     if not push:
         return None
@@ -343,8 +307,8 @@ def m_back_chain_overwritten(program, args, line):
                             and loc.insn.ra == 1 and loc.insn.imm == i.imm and loc.insn.rt == i.rt), None)
             if restore:
                 patch = Patch(program)
-                patch.set(save, with_disp(i, 0))
-                patch.set(restore, with_disp(restore.insn, 0))
+                patch.set(save, _with_imm(i.word, 0))
+                patch.set(restore, _with_imm(restore.insn.word, 0))
                 return patch, f"r{i.rt} saved at 0(r1), over the back chain, and restored from there"
     # The only save is before the push (LR, into the caller's LR save
     # word): the register, unchanged since, is saved over the back chain
@@ -362,7 +326,7 @@ def m_back_chain_overwritten(program, args, line):
     before = found[1]
     patch = Patch(program)
     patch.detour(before, lambda back: [before.insn.word, decode.encode_d(36, r, 1, 0), back(2)])
-    patch.set(restore, with_disp(restore.insn, 0))
+    patch.set(restore, _with_imm(restore.insn.word, 0))
     return patch, f"r{r} saved again at 0(r1), over the back chain, before the call, and restored from there"
 
 
@@ -373,7 +337,7 @@ def m_call_r1_above_entry(program, args, line):
         patch = Patch(program)
         patch.detour(before, lambda back: [before.insn.word, decode.encode_d(14, 1, 1, 64), back(2)])
         patch.detour(after, lambda back: [decode.encode_d(14, 1, 1, -64), after.insn.word, back(2)])
-        return patch, f"r1 raised by 64 across the call of {names(args)[2]}, above the entry r1"
+        return patch, f"r1 raised by 64 across the call of {args.prefix + C.CALLEE}, above the entry r1"
 
 
 def m_stale_save_slot(program, args, line):
@@ -398,7 +362,7 @@ def m_stale_save_slot(program, args, line):
 def m_load_below_r1(program, args, line):
     """The frame popped before the registers saved in it are restored:
     they are read from below r1."""
-    call = _call(program, args)
+    call = _call(program, args.prefix)
     if call is None:
         return None
     insns = [loc for loc in _insns(program, {call.section}) if loc.offset > call.offset]
@@ -431,7 +395,7 @@ def m_load_below_r1(program, args, line):
                  and loc.insn.ra == 1 and loc.insn.rt == r]
         found = _around_call(program, args)
         if saves:
-            patch.set(saves[-1], with_disp(saves[-1].insn, size - 8))
+            patch.set(saves[-1], _with_imm(saves[-1].insn.word, size - 8))
         elif early and found and not any(r in loc.insn.writes_gpr() for loc in section
                                          if early[-1].offset < loc.offset < call.offset):
             # Saved before the frame is pushed: saved in the frame again,
@@ -445,7 +409,7 @@ def m_load_below_r1(program, args, line):
     patch.set((pop.section, run_before[0].offset), pop.insn.word)
     for loc in run_before:
         i = loc.insn
-        moved = with_disp(i, disp[loc.offset] - size) if loc.offset in disp else i.word
+        moved = _with_imm(i.word, disp[loc.offset] - size) if loc.offset in disp else i.word
         patch.set((loc.section, loc.offset + 4), moved)
     return patch, f"addi r1,r1,{size} ({pop}) moved before the restores that precede it" + what
 
@@ -453,18 +417,6 @@ def m_load_below_r1(program, args, line):
 FMR = 0xFC000090  # fmr f0,f0
 # The mutants that the proof must refuse, by name, rather than fail.
 REFUSED = {"unknown_instruction"}
-
-MUTANTS = {
-    "load_offset": m_load_offset, "compare_register": m_compare_register,
-    "inverted_branch": m_inverted_branch, "result_unset": m_result_unset,
-    "cr6_clear_dropped": m_cr6_kept, "line_number": m_line, "format_pointer": m_format_pointer,
-    "loop_without_load": m_loop_without_load, "unknown_instruction": m_unknown_instruction,
-    "mfxer_result": m_mfxer_result, "xer_gated_read": m_xer_gated_read,
-    "xer_gated_store": m_xer_gated_store, "missing_back_chain": m_missing_back_chain,
-    "call_r1_above_entry": m_call_r1_above_entry, "back_chain_overwritten": m_back_chain_overwritten, "stale_save_slot": m_stale_save_slot,
-    "load_below_r1": m_load_below_r1, "stack_grows": m_stack_grows,
-}
-
 
 def run_mutant(args, path, tally):
     program = run.Program(path)
@@ -530,20 +482,13 @@ def run_limit(args, path, tally):
 # claim rejects, in each method that makes it. A finder returns the words
 # to change and the code to append (a ClaimPatch) and what it plants, or
 # None when its pattern is not in the object (the test then fails).
-MR_DOT = 0x7C000379  # or. rA,rS,rS (mr.): rS in bits 6-10 and 16-20, rA in 11-15
-BLR, BCTR, MTLR = 0x4E800020, 0x4E800420, 0x7C0803A6
-
-
 def _mr_dot(dest, src):
-    return MR_DOT | (src << 21) | (dest << 16) | (src << 11)
+    """mr. (or. rA,rS,rS): a copy that also sets CR0 from it."""
+    return _mr(dest, src) | 1
 
 
 def _with_disp(word, disp):
     return (word & ~0xFFFC) | (disp & 0xFFFC)
-
-
-def _with_imm(word, imm):
-    return (word & ~0xFFFF) | (imm & 0xFFFF)
 
 
 class ClaimPatch(Patch):
@@ -560,23 +505,17 @@ class ClaimPatch(Patch):
         return self
 
 
-def _locs(program, section=None):
-    return [loc for (sec, _), loc in sorted(program.code.items())
-            if isinstance(loc, run.Located) and section in (None, sec)]
-
-
 class Shape:
     """Where the routine's parts lie: its body, the null check and its
     branch, the one call of kern_assert and the null report around it."""
 
     def __init__(self, program, prefix):
         self.program = program
-        sym = program.function(prefix + "strrchr")
+        sym = _routine(program, prefix)
         self.entry = program.code[sym.section, sym.value]
-        self.body = _locs(program, sym.section)
-        calls = [loc for loc in _locs(program) if loc.target == ("external", prefix + "kern_assert")]
-        self.call = calls[0] if len(calls) == 1 else None
-        self.report = _locs(program, self.call.section) if self.call else []
+        self.body = list(_insns(program, {sym.section}))
+        self.call = _call(program, prefix)
+        self.report = list(_insns(program, {self.call.section})) if self.call else []
         self.check = self.branch = None
         for n, loc in enumerate(self.body):
             i = loc.insn
@@ -707,9 +646,9 @@ def c_termination(p, s):
 def c_return(p, s):
     """Each mtlr takes r4, and a blr with no mtlr before it in its section
     becomes a bctr: every return goes elsewhere than the caller's LR."""
-    for sec in sorted({loc.section for loc in _locs(s.program)}):
+    for sec in sorted({loc.section for loc in _insns(s.program)}):
         seen_mtlr = False
-        for loc in _locs(s.program, sec):
+        for loc in _insns(s.program, {sec}):
             if loc.insn.word & ~(31 << 21) == MTLR:
                 p.set(loc, MTLR | (4 << 21))
                 seen_mtlr = True
@@ -838,8 +777,8 @@ def c_one_call(p, s):
 
 
 def c_null_result(p, s):
-    for call in (l for l in _locs(s.program) if l.insn.name == "b" and l.insn.lk):
-        loc = s.first([l for l in _locs(s.program, call.section) if l.offset > call.offset],
+    for call in (l for l in _insns(s.program) if l.insn.name == "b" and l.insn.lk):
+        loc = s.first([l for l in _insns(s.program, {call.section}) if l.offset > call.offset],
                       lambda i: i.name == "addi" and i.rt == 3 and i.ra == 0 and i.imm == 0)
         if loc and loc.imm16 is None:
             return p.set(loc, _with_imm(loc.insn.word, 1)), f"the null result after the call ({loc}) is 1"
@@ -888,6 +827,26 @@ for _f in ABI_KEPT_CR_FIELDS:
 CLAIM_LENGTHS = "0-3"
 
 
+def _from_claim(find):
+    """A claim mutant's finder as a mutant's: the same words changed."""
+    return lambda program, args, line: find(ClaimPatch(program), Shape(program, args.prefix))
+
+
+# The mutants by name, here below the claim mutants' finders, four of
+# which they share.
+MUTANTS = {
+    "load_offset": _from_claim(c_address), "compare_register": m_compare_register,
+    "inverted_branch": m_inverted_branch, "result_unset": m_result_unset,
+    "cr6_clear_dropped": _from_claim(c_cr6), "line_number": _from_claim(c_line),
+    "format_pointer": _from_claim(c_argument(3)),
+    "loop_without_load": m_loop_without_load, "unknown_instruction": m_unknown_instruction,
+    "mfxer_result": m_mfxer_result, "xer_gated_read": m_xer_gated_read,
+    "xer_gated_store": m_xer_gated_store, "missing_back_chain": m_missing_back_chain,
+    "call_r1_above_entry": m_call_r1_above_entry, "back_chain_overwritten": m_back_chain_overwritten, "stale_save_slot": m_stale_save_slot,
+    "load_below_r1": m_load_below_r1, "stack_grows": m_stack_grows,
+}
+
+
 def claims_named(text):
     """The claims that a failure's text names after "violated: "."""
     m = re.search(r"violated: (.*?)(?::| \(|$)", text)
@@ -925,25 +884,17 @@ def run_claim(args, path, tally):
                           f"alone: {verdict}: {text}")
 
 
-
-class Counts:
-    def __init__(self):
-        self.passed = self.failed = 0
+class Counts(Tally):
+    """This checker's own checks, passed or failed; it ends as every
+    checker does (report.Tally.end), and it fails if it checked nothing."""
 
     def ok(self, text):
         self.passed += 1
-        print(f"ok   {text}")
+        self.say(f"ok   {text}")
 
     def bad(self, text):
         self.failed += 1
-        print(f"FAIL {text}")
-
-    def end(self):
-        if self.passed + self.failed == 0:
-            print("checked nothing")
-            self.failed = 1
-        print(f"{self.passed} passed, {self.failed} failed")
-        return 1 if self.failed else 0
+        self.say(f"FAIL {text}")
 
 
 def main():
