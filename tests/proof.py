@@ -147,7 +147,7 @@ def _with_imm(word, imm):
     return (word & ~0xFFFF) | (imm & 0xFFFF)
 
 
-def m_compare_register(program, args, line):
+def m_compare_register(program, args):
     for loc in _insns(program):
         i = loc.insn
         if i.name == "cmpl" and i.ra != i.rb:
@@ -162,13 +162,13 @@ def _first_backward_branch(program):
                  if loc.insn.name == "bc" and not loc.insn.bo & 0x10 and loc.insn.disp < 0), None)
 
 
-def m_inverted_branch(program, args, line):
+def m_inverted_branch(program, args):
     loc = _first_backward_branch(program)
     if loc:
         return loc, loc.insn.word ^ (0x08 << 21), "the first backward conditional branch inverted"
 
 
-def m_result_unset(program, args, line):
+def m_result_unset(program, args):
     section = _main_section(program, args)
     for loc in _insns(program, {section}):
         i = loc.insn
@@ -177,13 +177,13 @@ def m_result_unset(program, args, line):
             return loc, decode.NOP, f"the first computation of r3 ({i}) dropped"
 
 
-def m_loop_without_load(program, args, line):
+def m_loop_without_load(program, args):
     loc = _first_backward_branch(program)
     if loc:
         return loc, loc.insn.word & ~0xFFFC, "the first backward conditional branch made a loop on itself"
 
 
-def m_stack_grows(program, args, line):
+def m_stack_grows(program, args):
     """A frame pushed, with its back chain, at each pass of the first loop,
     and r1 set back from a spare register at every return: the stack grows
     with the string, and only the proof for every length can see it."""
@@ -212,7 +212,7 @@ def m_stack_grows(program, args, line):
     return patch, f"stwu r1,-16(r1) at each pass of the loop at {head}, r1 kept in r{spare} for the returns"
 
 
-def m_unknown_instruction(program, args, line):
+def m_unknown_instruction(program, args):
     sym = _routine(program, args.prefix)
     loc = program.code[sym.section, sym.value]
     return loc, FMR, "the first instruction made a floating-point move, which the decoder does not know"
@@ -229,7 +229,7 @@ def _plain(loc):
     return loc is not None and loc.imm16 is None and not loc.insn.is_branch
 
 
-def m_mfxer_result(program, args, line):
+def m_mfxer_result(program, args):
     """The null result taken from XER's byte count, which is 0 only if the
     caller's XER says so."""
     for loc in _insns(program, {_main_section(program, args)}):
@@ -257,11 +257,11 @@ def _xer_gated(program, args, access, what):
     return patch, f"after the first byte's load ({loc}), {what} when XER's byte count is not 0"
 
 
-def m_xer_gated_read(program, args, line):
+def m_xer_gated_read(program, args):
     return _xer_gated(program, args, decode.encode_d(34, 0, 3, 1), "a load of p[1], past a terminator at p[0],")
 
 
-def m_xer_gated_store(program, args, line):
+def m_xer_gated_store(program, args):
     return _xer_gated(program, args, decode.encode_d(38, 0, 3, 0), "a store over p[0]")
 
 
@@ -284,7 +284,7 @@ def _around_call(program, args):
     return call, before, after
 
 
-def m_missing_back_chain(program, args, line):
+def m_missing_back_chain(program, args):
     call = _call(program, args.prefix)
     push = call and _last_push(program, call)
     if push:
@@ -292,7 +292,7 @@ def m_missing_back_chain(program, args, line):
                 f"the frame before the call pushed by addi r1,r1,{push.insn.imm}, with no back chain")
 
 
-def m_back_chain_overwritten(program, args, line):
+def m_back_chain_overwritten(program, args):
     """A register saved over the back chain, at 0(r1), and restored from
     there: only the back chain at the call is wrong."""
     call = _call(program, args.prefix)
@@ -330,7 +330,7 @@ def m_back_chain_overwritten(program, args, line):
     return patch, f"r{r} saved again at 0(r1), over the back chain, before the call, and restored from there"
 
 
-def m_call_r1_above_entry(program, args, line):
+def m_call_r1_above_entry(program, args):
     found = _around_call(program, args)
     if found:
         call, before, after = found
@@ -340,7 +340,7 @@ def m_call_r1_above_entry(program, args, line):
         return patch, f"r1 raised by 64 across the call of {args.prefix + C.CALLEE}, above the entry r1"
 
 
-def m_stale_save_slot(program, args, line):
+def m_stale_save_slot(program, args):
     """The frame popped before the call and pushed again after it: the
     saved registers, and LR moved to a slot of the frame, are read back
     from below the r1 that the callee had."""
@@ -359,7 +359,7 @@ def m_stale_save_slot(program, args, line):
     return patch, f"the {size}-byte frame popped before the call and pushed again after it"
 
 
-def m_load_below_r1(program, args, line):
+def m_load_below_r1(program, args):
     """The frame popped before the registers saved in it are restored:
     they are read from below r1."""
     call = _call(program, args.prefix)
@@ -420,8 +420,7 @@ REFUSED = {"unknown_instruction"}
 
 def run_mutant(args, path, tally):
     program = run.Program(path)
-    line = report.check_line(args.source)
-    found = MUTANTS[args.mutant](program, args, line)
+    found = MUTANTS[args.mutant](program, args)
     if not found:
         tally.bad(f"mutant {args.mutant}: its pattern is not in {path}")
         return
@@ -829,7 +828,7 @@ CLAIM_LENGTHS = "0-3"
 
 def _from_claim(find):
     """A claim mutant's finder as a mutant's: the same words changed."""
-    return lambda program, args, line: find(ClaimPatch(program), Shape(program, args.prefix))
+    return lambda program, args: find(ClaimPatch(program), Shape(program, args.prefix))
 
 
 # The mutants by name, here below the claim mutants' finders, four of
