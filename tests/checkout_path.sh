@@ -18,7 +18,7 @@ mkdir -p "$copy"
 tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
 build=build/powerpc
 # Only the settings given here, none from a make that runs this test.
-make() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make "$@"; }
+outer_make_cleared
 [[ $compiler == clang ]] && build=build/powerpc-clang
 
 if make -C "$copy" COMPILER="$compiler" BUILD_TESTING=OFF SYMBOL_PREFIX="$symbol_prefix" JOBS=2 >"$work/log" 2>&1; then

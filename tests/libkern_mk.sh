@@ -51,7 +51,7 @@ ln -s "$binary_dir" "$objtop"
 
 # A kernel's make runs on its own, not under the make that runs this test,
 # whose settings (GNU make's long options among them) bmake cannot read.
-unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+outer_make_cleared
 
 for make in make bmake; do
 	if ! command -v "$make" >/dev/null; then
