@@ -44,6 +44,13 @@ if(CMAKE_TOOLCHAIN_FILE)
 	endforeach()
 endif()
 
+# zelk_program_options(NAME): the tests' and the benchmarks' language and
+# warnings for the program NAME, its warnings fatal.
+function(zelk_program_options name)
+	target_compile_features(${name} PRIVATE cxx_std_20)
+	target_compile_options(${name} PRIVATE -Wall -Wextra -Werror -Wconversion)
+endfunction()
+
 # zelk_add_program(NAME OBJECT SOURCES...): a program linked with the
 # object that the target OBJECT delivers (its OBJECT_FILE), not a recompile
 # of its source; built with the tests' warnings and, in a sanitized build,
@@ -58,8 +65,7 @@ function(zelk_add_program name object)
 		EXTERNAL_OBJECT TRUE GENERATED TRUE)
 	target_sources(${name} PRIVATE ${file})
 	add_dependencies(${name} ${object})
-	target_compile_features(${name} PRIVATE cxx_std_20)
-	target_compile_options(${name} PRIVATE -Wall -Wextra -Werror -Wconversion)
+	zelk_program_options(${name})
 	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 	if(form STREQUAL "kernel")
 		target_compile_definitions(${name} PRIVATE ZELK_KERNEL_FORM)

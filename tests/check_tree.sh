@@ -13,9 +13,8 @@
 #   check_tree.sh SOURCE_DIR
 set -uo pipefail
 check_tree=$1/tools/check-tree
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-check-tree.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+. "$(dirname "$0")/tally.sh"
+tally_scratch check-tree
 
 # run_case NAME WANT_STATUS WANT_SUMMARY TEST...; each TEST is NAME=SHELL.
 # WANT_SUMMARY is a glob that the summary line must match.
@@ -41,10 +40,9 @@ run_case() {
 	summary=$(cat "$project/build/check-summary.txt" 2>/dev/null)
 	# shellcheck disable=SC2053 # the summary is matched against a glob
 	if [[ $status -eq $want_status && $summary == $want ]]; then
-		passed=$((passed + 1))
+		pass "$name"
 	else
-		failed=$((failed + 1))
-		echo "FAIL $name: exit status $status (wanted $want_status), summary:"
+		fail "$name: exit status $status (wanted $want_status), summary:"
 		echo "    $summary"
 		echo "  wanted: $want"
 	fi
@@ -74,12 +72,7 @@ later="later=touch $work/later-ran"
 CHECK_FIRST='^claim$' run_case "a failure among the first tests, the others not run" 1 \
 	"Fixture (build): FAILED: 1 of 1 tests failed: claim (among the tests run first, ^claim\$; the others not run)" \
 	"$ok" "$claim" "$later"
-if [[ -e $work/later-ran ]]; then
-	failed=$((failed + 1))
-	echo "FAIL a failure among the first tests: a later test ran after it"
-else
-	passed=$((passed + 1))
-fi
+expect "a failure among the first tests: no later test ran after it" test ! -e "$work/later-ran"
 CHECK_FIRST='^skipped$' run_case "an undeclared skip among the first tests" 1 \
 	"Fixture (build): FAILED: did not run, and the tree declares no reason: skipped (Skipped) (among the tests run first*" \
 	"$ok" "$skipped"
@@ -91,5 +84,4 @@ CHECK_FIRST='^ok$' run_case "first tests that pass leave the verdict to the whol
 CHECK_FIRST='^none$' run_case "a pattern that matches no test, the whole tree run" 0 \
 	"Fixture (build): passed, 1 of 1 tests" "$ok"
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

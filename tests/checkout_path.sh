@@ -18,25 +18,23 @@ mkdir -p "$copy"
 tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
 build=build/powerpc
 # Only the settings given here, none from a make that runs this test.
-make() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make "$@"; }
+outer_make_cleared
 [[ $compiler == clang ]] && build=build/powerpc-clang
 
 if make -C "$copy" COMPILER="$compiler" BUILD_TESTING=OFF SYMBOL_PREFIX="$symbol_prefix" JOBS=2 >"$work/log" 2>&1; then
-	passed=$((passed + 1))
+	pass "make builds the objects alone in $copy"
 	expect "the library form built there is this tree's" cmp -s "$library_object" "$copy/$build/lib/libzelk/strrchr.o"
 	expect "the kernel form built there is this tree's" cmp -s "$kernel_object" "$copy/$build/sys/lib/libkern/strrchr.o"
 	stage="$work/stage's \$dir"
 	if make -C "$copy" install COMPILER="$compiler" DESTDIR="$stage" prefix=/usr >"$work/log" 2>&1; then
-		passed=$((passed + 1))
+		pass "make install runs in $copy"
 		expect "make install from there installs the library form" test -f "$stage/usr/lib/libzelk/strrchr.o"
 	else
-		failed=$((failed + 1))
-		echo "FAIL make install in $copy:"
+		fail "make install in $copy:"
 		cat "$work/log"
 	fi
 else
-	failed=$((failed + 1))
-	echo "FAIL make in $copy:"
+	fail "make in $copy:"
 	cat "$work/log"
 fi
 tally_end

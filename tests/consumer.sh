@@ -39,10 +39,10 @@ example=$1 how=$2 source_dir=$3 build_dir=$4
 shift 4
 emulator=("$@")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-consumer.XXXXXX")
-# One check: that the program builds and prints what it should.
-trap 'status=$?; rm -rf "$work"
-	if [[ $status -eq 0 ]]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi' EXIT
+# One check: that the program builds and prints what it should; a step
+# that stops the script early is its failure.
+. "$(dirname "$0")/tally.sh"
+tally_scratch consumer
 for dir in "$source_dir" "$build_dir"; do
 	if [[ $work/ == "$dir"/* ]]; then
 		echo "the scratch folder $work lies inside $dir, which the consumer must not see"
@@ -161,8 +161,10 @@ vmlinux: file name "vmlinux", extension "", length 7
 kernel assertion "p != ((void *)0)" failed: file "common/lib/libc/string/strrchr.cpp", line 55 
 a null string gives null'
 echo "$got"
-if [[ $got != "$want" ]]; then
-	echo "expected:"
+if [[ $got == "$want" ]]; then
+	pass "the $how build of examples/$example, moved, prints what it should"
+else
+	fail "the $how build of examples/$example, moved, printed the above; expected:"
 	echo "$want"
-	exit 1
 fi
+tally_end

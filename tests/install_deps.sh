@@ -12,9 +12,8 @@
 #   install_deps.sh SOURCE_DIR
 set -uo pipefail
 script=$1/tools/install-deps
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-deps.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+. "$(dirname "$0")/tally.sh"
+tally_scratch deps
 
 commands="cmake make powerpc-linux-gnu-g++ powerpc-linux-gnu-objcopy clang qemu-ppc g++ python3 pkg-config meson ninja mandoc bmake groff gcc patch xz taskset"
 # run_case NAME EXPECT_STATUS EXPECT_APT EXPECT_MESSAGE UID MISSING -- ARGS...
@@ -41,10 +40,9 @@ run_case() {
 	[[ $apt == "$want_apt" ]] || problems+=" apt-get called as [$apt], not [$want_apt];"
 	[[ -z $want_message || $out == *"$want_message"* ]] || problems+=" no \"$want_message\" in its output;"
 	if [[ -z $problems ]]; then
-		passed=$((passed + 1))
+		pass "$name"
 	else
-		failed=$((failed + 1))
-		echo "FAIL $name:$problems"
+		fail "$name:$problems"
 		printf '%s\n' "$out" | sed 's/^/    /'
 	fi
 }
@@ -60,5 +58,4 @@ run_case "a module's package missing"         1 ""                              
 run_case "the objects alone need no test tool" 0 ""                                              ""                                                                             0 "qemu-ppc python3-z3 clang"    -- build
 run_case "no group named"                     2 ""                                               "usage"                                                                        0 ""                             --
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end

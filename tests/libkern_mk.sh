@@ -25,8 +25,6 @@ prove=("$@")
 tally_scratch libkern-mk
 
 fragment=$source_dir/sys/lib/libkern/libkern.mk
-# What the fragment names, each a line as FLAGS_FILE has it, for the
-# tree's own folders.
 # Makefiles of a kernel's that include the fragment: one shows what it
 # names, a line each as FLAGS_FILE has it; one builds both forms.
 include='include ${LIBKERN_SRCTOP}/sys/lib/libkern/libkern.mk'
@@ -53,7 +51,7 @@ ln -s "$binary_dir" "$objtop"
 
 # A kernel's make runs on its own, not under the make that runs this test,
 # whose settings (GNU make's long options among them) bmake cannot read.
-unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+outer_make_cleared
 
 for make in make bmake; do
 	if ! command -v "$make" >/dev/null; then

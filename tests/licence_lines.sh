@@ -11,19 +11,17 @@
 set -uo pipefail
 src=$1
 line='SPDX-License-Identifier: BSD-2-Clause'
-passed=0 failed=0
+. "$(dirname "$0")/tally.sh"
 while IFS= read -r -d '' f; do
 	rel=${f#"$src"/}
 	case $rel in
 	tests/fuzz/corpus/*) continue ;;
 	esac
 	if grep -qF -- "$line" "$f"; then
-		passed=$((passed + 1))
+		pass "$rel"
 	else
-		echo "FAIL: $rel has no '$line' line"
-		failed=$((failed + 1))
+		fail "$rel has no '$line' line"
 	fi
 done < <(find "$src" \( -path "$src/.git" -o -path "$src/build" -o -name __pycache__ \) -prune \
 	-o -type f ! -name LICENSE -print0)
-echo "$passed passed, $failed failed"
-[[ $passed -gt 0 && $failed -eq 0 ]]
+tally_end

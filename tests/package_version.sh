@@ -70,11 +70,9 @@ while read -r processor size request want; do
 		got="refused, but not for its processor"
 	fi
 	if [[ $got == "$want" ]]; then
-		passed=$((passed + 1))
-		echo "ok   $what: $got"
+		pass "$what: $got"
 	else
-		failed=$((failed + 1))
-		echo "FAIL $what: $got, expected $want"
+		fail "$what: $got, expected $want"
 		sed 's/^/     /' "$work/log"
 	fi
 done <<<"$cases"

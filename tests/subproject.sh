@@ -23,7 +23,6 @@ if ! cmake -S "$source_dir/tests/subproject" -B "$build" -DCMAKE_TOOLCHAIN_FILE=
 	-DZELK_SOURCE_DIR="$source_dir" -DSYMBOL_PREFIX="$prefix" >"$work/configure.log" 2>&1 ||
 	! cmake --build "$build" --target app kernel >"$work/build.log" 2>&1; then
 	cat "$work/configure.log" "$work/build.log" 2>/dev/null | tail -n 30
-	echo "0 passed, 1 failed"
 	exit 1
 fi
 pass "a project that takes the tree in with add_subdirectory() builds, linking zelk::strrchr and zelk::libkern"

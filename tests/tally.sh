@@ -11,6 +11,7 @@
 #   tally_scratch NAME      a scratch folder, $work, removed at the end
 #   pass WHAT / fail WHAT / expect WHAT COMMAND...
 #   tally_end               the last line of the script
+#   outer_make_cleared      the makes that the script runs run on their own
 passed=0 failed=0 tally_summarised=""
 pass() { echo "ok   $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
@@ -22,6 +23,12 @@ tally_scratch() {
 		[[ -n $tally_summarised ]] ||
 			echo "$passed passed, $((failed + (tally_status != 0))) failed"' EXIT
 }
+
+# A make that a test runs stands for a user's or a kernel's own make, not one
+# under the make that runs the test (make check): the outer make's settings
+# (its jobs and jobserver, the variables of its command line, GNU make's long
+# options, which bmake cannot read) are dropped from the environment.
+outer_make_cleared() { unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES; }
 
 tally_end() {
 	echo "$passed passed, $failed failed"
