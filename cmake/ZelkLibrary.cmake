@@ -129,7 +129,7 @@ endif()
 # that they are the target's whatever the toolchain file says of binutils.
 # A cross compiler that names none of its own has no binutils for its
 # target installed.
-foreach(tool nm objcopy objdump readelf)
+foreach(tool nm objcopy readelf)
 	string(TOUPPER ${tool} name)
 	if(NOT ZELK_${name})
 		execute_process(COMMAND ${ZELK_CXX} -print-prog-name=${tool}
