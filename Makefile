@@ -24,6 +24,9 @@ COMPILER ?= gcc
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
+# Whether the setting $(1) was given, on the command line or in the
+# environment, rather than left to its default.
+given = $(filter-out undefined default,$(origin $(1)))
 
 build_gcc := build/powerpc
 build_clang := build/powerpc-clang
@@ -60,7 +63,7 @@ identifier_chars := a b c d e f g h i j k l m n o p q r s t u v w x y z \
 strip_chars = $(if $(2),$(call strip_chars,$(subst $(firstword $(2)),,$(1)),$(wordlist 2,99,$(2))),$(1))
 symbol_prefix := $(value SYMBOL_PREFIX)
 refuse_prefix = $(error SYMBOL_PREFIX='$(symbol_prefix)' is refused: $(1); the tree keeps the prefix it had)
-ifeq ($(origin SYMBOL_PREFIX),undefined)
+ifeq ($(call given,SYMBOL_PREFIX),)
 prefix_setting :=
 else ifeq ($(symbol_prefix),)
 $(error SYMBOL_PREFIX is empty: the library form exists to carry a prefix; give one, such as SYMBOL_PREFIX=zelkns_, or leave the setting out to keep the tree's own)
@@ -87,12 +90,10 @@ export ZELK_SOURCE_DIR := $(CURDIR)
 # what they are are the build's own, so any file that names the compilers
 # gives the same objects. A tree keeps the file it was first configured
 # with, as cmake does: give it to a new tree (make clean first).
-ifeq ($(filter-out undefined default,$(origin TOOLCHAIN)),)
-toolchain_setting = "-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))"
-else
+ifneq ($(call given,TOOLCHAIN),)
 export ZELK_TOOLCHAIN := $(value TOOLCHAIN)
-toolchain_setting = $(if $(filter $(COMPILER),$(1)),"-DCMAKE_TOOLCHAIN_FILE=$$(realpath -m -- "$$ZELK_TOOLCHAIN")","-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))")
 endif
+toolchain_setting = $(if $(and $(call given,TOOLCHAIN),$(filter $(COMPILER),$(1))),"-DCMAKE_TOOLCHAIN_FILE=$$(realpath -m -- "$$ZELK_TOOLCHAIN")","-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))")
 target_settings = $(prefix_setting) $(call toolchain_setting,$(1)) \
 	"-DZELK_PSIM_DIR=$$ZELK_SOURCE_DIR/$(build_psim)" $(install_dir_settings)
 configure = cmake -S . -B $(1) $(2) >/dev/null
@@ -108,7 +109,6 @@ export TEST_JOBS := $(JOBS)
 # are given. Each is taken as typed, a "$" included, as DESTDIR is. It must
 # be absolute: a relative one would be taken from whatever folder cmake
 # happens to run in.
-given = $(filter-out undefined default,$(origin $(1)))
 ifneq ($(and $(call given,prefix),$(call given,PREFIX)),)
 ifneq ($(value prefix),$(value PREFIX))
 $(error prefix='$(value prefix)' and PREFIX='$(value PREFIX)' disagree: give one of them)
