@@ -185,15 +185,16 @@ distcheck_dir := build/distcheck
 # run as root leaves the tree's own files as they were.
 configure_target = $(call configure,$(TARGET_BUILD),$(testing_setting) $(call target_settings,$(COMPILER)))
 settings_given := $(foreach v,SYMBOL_PREFIX libdir includedir mandir BUILD_TESTING TOOLCHAIN,$(call given,$(v)))
+build_target = cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
 define build_objects
 @tools/install-deps --check $(deps_objects)
 $(if $(or $(settings_given),$(if $(wildcard $(TARGET_BUILD)/CMakeCache.txt),,new)),$(configure_target))
-+cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
++$(build_target)
 endef
 
 all: deps
 	$(configure_target)
-	+cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
+	+$(build_target)
 
 deps:
 	@tools/install-deps $(deps_build)
@@ -221,7 +222,7 @@ bench: all
 	+cmake --build $(HOST_BENCH_BUILD) --target bench $(build_jobs)
 
 fuzz:
-	@tools/install-deps build clang test
+	@tools/install-deps $(deps_check)
 	$(call configure,$(build_host),$(prefix_setting) $(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
 	+cmake --build $(build_host) --target fuzz $(build_jobs)
 
