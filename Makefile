@@ -50,32 +50,20 @@ HOST_BENCH_BUILD := build/host-bench-$(COMPILER)
 HOST_BENCH_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(host_cxx_$(COMPILER))
 
 # The prefix is taken as typed: $(value) keeps a "$" from being expanded,
-# so that it is refused rather than silently dropped. It is checked here,
-# in full, before any tree sees it: cmake stores a value in the cache even
-# when its configure then refuses it, and the tree would be left with a
-# prefix that every later make fails on. So a rejected prefix never reaches
-# cmake, and the tree keeps its last good one. The value then reaches cmake
+# so that it is refused rather than silently dropped. Make refuses that one
+# itself, before any tree sees it, since make would expand it on the way;
+# every other check is cmake's (cmake/ZelkLibrary.cmake), whose refusal
+# leaves the tree with the last prefix it took. The value reaches cmake
 # through the environment and a quoted expansion. Not given, it is not
 # passed: each tree keeps the prefix in its cache.
-identifier_chars := a b c d e f g h i j k l m n o p q r s t u v w x y z \
-	A B C D E F G H I J K L M N O P Q R S T U V W X Y Z 0 1 2 3 4 5 6 7 8 9 _
-# What is left of $(1) once every identifier character is taken out.
-strip_chars = $(if $(2),$(call strip_chars,$(subst $(firstword $(2)),,$(1)),$(wordlist 2,99,$(2))),$(1))
 symbol_prefix := $(value SYMBOL_PREFIX)
-refuse_prefix = $(error SYMBOL_PREFIX='$(symbol_prefix)' is refused: $(1); the tree keeps the prefix it had)
 ifeq ($(call given,SYMBOL_PREFIX),)
 prefix_setting :=
 else ifeq ($(symbol_prefix),)
 $(error SYMBOL_PREFIX is empty: the library form exists to carry a prefix; give one, such as SYMBOL_PREFIX=zelkns_, or leave the setting out to keep the tree's own)
 else
-ifneq ($(call strip_chars,$(symbol_prefix),$(identifier_chars)),)
-$(call refuse_prefix,it must be a C identifier ([A-Za-z_][A-Za-z0-9_]*), so that C can name the prefixed symbols)
-endif
-ifneq ($(filter 0% 1% 2% 3% 4% 5% 6% 7% 8% 9%,$(symbol_prefix)),)
-$(call refuse_prefix,it must be a C identifier ([A-Za-z_][A-Za-z0-9_]*): it starts with a digit)
-endif
-ifneq ($(or $(findstring __,$(symbol_prefix)),$(filter $(patsubst %,_%%,A B C D E F G H I J K L M N O P Q R S T U V W X Y Z),$(symbol_prefix))),)
-$(call refuse_prefix,names that hold two underscores in a row or begin with an underscore and a capital are reserved to the implementation)
+ifneq ($(findstring $$,$(symbol_prefix)),)
+$(error SYMBOL_PREFIX='$(symbol_prefix)' is refused: it must be a C identifier ([A-Za-z_][A-Za-z0-9_]*), so that C can name the prefixed symbols; the tree keeps the prefix it had)
 endif
 export ZELK_SYMBOL_PREFIX := $(symbol_prefix)
 prefix_setting = "-DSYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX"

@@ -47,16 +47,31 @@ set(SYMBOL_PREFIX "zelkns_" CACHE STRING
 # two underscores or with an underscore and a capital (C and C++), and none
 # that holds two underscores in a row (C++, whose callers include the header
 # too).
+set(_zelk_prefix_refusal "")
 if(NOT SYMBOL_PREFIX MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-	message(FATAL_ERROR "SYMBOL_PREFIX must match [A-Za-z_][A-Za-z0-9_]*, "
+	string(CONCAT _zelk_prefix_refusal "SYMBOL_PREFIX must match [A-Za-z_][A-Za-z0-9_]*, "
 		"so that C can name the prefixed symbols; it is '${SYMBOL_PREFIX}'")
-endif()
-if(SYMBOL_PREFIX MATCHES "^_[_A-Z]" OR SYMBOL_PREFIX MATCHES "__")
-	message(FATAL_ERROR "SYMBOL_PREFIX must not begin with two underscores or "
+elseif(SYMBOL_PREFIX MATCHES "^_[_A-Z]" OR SYMBOL_PREFIX MATCHES "__")
+	string(CONCAT _zelk_prefix_refusal "SYMBOL_PREFIX must not begin with two underscores or "
 		"with an underscore and a capital letter, nor hold two underscores in a "
 		"row: it would give names such as ${SYMBOL_PREFIX}strrchr, which are "
 		"reserved to the compiler and its C library; it is '${SYMBOL_PREFIX}'")
 endif()
+# cmake keeps a value given with -D in the cache even when the configure
+# then stops, and every later configure of the tree would stop on it too.
+# So a refused prefix is put back to the last one the tree took, or taken
+# out in a new tree (which then takes the default), before the configure
+# stops: the next one, given no prefix, passes.
+if(NOT _zelk_prefix_refusal STREQUAL "")
+	if(DEFINED ZELK_ACCEPTED_SYMBOL_PREFIX)
+		set_property(CACHE SYMBOL_PREFIX PROPERTY VALUE "${ZELK_ACCEPTED_SYMBOL_PREFIX}")
+	else()
+		unset(SYMBOL_PREFIX CACHE)
+	endif()
+	message(FATAL_ERROR "${_zelk_prefix_refusal}")
+endif()
+set(ZELK_ACCEPTED_SYMBOL_PREFIX "${SYMBOL_PREFIX}" CACHE INTERNAL
+	"The last prefix that the tree took")
 message(NOTICE "${PROJECT_BINARY_DIR}: SYMBOL_PREFIX=${SYMBOL_PREFIX}")
 set(ZELK_SANITIZE "" CACHE STRING
 	"Host builds: sanitizers for the objects and the tests (as -fsanitize=)")
