@@ -24,6 +24,9 @@ COMPILER ?= gcc
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
+# Whether the setting $(1) was given, on the command line or in the
+# environment, rather than left to its default.
+given = $(filter-out undefined default,$(origin $(1)))
 
 build_gcc := build/powerpc
 build_clang := build/powerpc-clang
@@ -47,32 +50,20 @@ HOST_BENCH_BUILD := build/host-bench-$(COMPILER)
 HOST_BENCH_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(host_cxx_$(COMPILER))
 
 # The prefix is taken as typed: $(value) keeps a "$" from being expanded,
-# so that it is refused rather than silently dropped. It is checked here,
-# in full, before any tree sees it: cmake stores a value in the cache even
-# when its configure then refuses it, and the tree would be left with a
-# prefix that every later make fails on. So a rejected prefix never reaches
-# cmake, and the tree keeps its last good one. The value then reaches cmake
+# so that it is refused rather than silently dropped. Make refuses that one
+# itself, before any tree sees it, since make would expand it on the way;
+# every other check is cmake's (cmake/ZelkLibrary.cmake), whose refusal
+# leaves the tree with the last prefix it took. The value reaches cmake
 # through the environment and a quoted expansion. Not given, it is not
 # passed: each tree keeps the prefix in its cache.
-identifier_chars := a b c d e f g h i j k l m n o p q r s t u v w x y z \
-	A B C D E F G H I J K L M N O P Q R S T U V W X Y Z 0 1 2 3 4 5 6 7 8 9 _
-# What is left of $(1) once every identifier character is taken out.
-strip_chars = $(if $(2),$(call strip_chars,$(subst $(firstword $(2)),,$(1)),$(wordlist 2,99,$(2))),$(1))
 symbol_prefix := $(value SYMBOL_PREFIX)
-refuse_prefix = $(error SYMBOL_PREFIX='$(symbol_prefix)' is refused: $(1); the tree keeps the prefix it had)
-ifeq ($(origin SYMBOL_PREFIX),undefined)
+ifeq ($(call given,SYMBOL_PREFIX),)
 prefix_setting :=
 else ifeq ($(symbol_prefix),)
 $(error SYMBOL_PREFIX is empty: the library form exists to carry a prefix; give one, such as SYMBOL_PREFIX=zelkns_, or leave the setting out to keep the tree's own)
 else
-ifneq ($(call strip_chars,$(symbol_prefix),$(identifier_chars)),)
-$(call refuse_prefix,it must be a C identifier ([A-Za-z_][A-Za-z0-9_]*), so that C can name the prefixed symbols)
-endif
-ifneq ($(filter 0% 1% 2% 3% 4% 5% 6% 7% 8% 9%,$(symbol_prefix)),)
-$(call refuse_prefix,it must be a C identifier ([A-Za-z_][A-Za-z0-9_]*): it starts with a digit)
-endif
-ifneq ($(or $(findstring __,$(symbol_prefix)),$(filter $(patsubst %,_%%,A B C D E F G H I J K L M N O P Q R S T U V W X Y Z),$(symbol_prefix))),)
-$(call refuse_prefix,names that hold two underscores in a row or begin with an underscore and a capital are reserved to the implementation)
+ifneq ($(findstring $$,$(symbol_prefix)),)
+$(error SYMBOL_PREFIX='$(symbol_prefix)' is refused: it must be a C identifier ([A-Za-z_][A-Za-z0-9_]*), so that C can name the prefixed symbols; the tree keeps the prefix it had)
 endif
 export ZELK_SYMBOL_PREFIX := $(symbol_prefix)
 prefix_setting = "-DSYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX"
@@ -87,12 +78,10 @@ export ZELK_SOURCE_DIR := $(CURDIR)
 # what they are are the build's own, so any file that names the compilers
 # gives the same objects. A tree keeps the file it was first configured
 # with, as cmake does: give it to a new tree (make clean first).
-ifeq ($(filter-out undefined default,$(origin TOOLCHAIN)),)
-toolchain_setting = "-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))"
-else
+ifneq ($(call given,TOOLCHAIN),)
 export ZELK_TOOLCHAIN := $(value TOOLCHAIN)
-toolchain_setting = $(if $(filter $(COMPILER),$(1)),"-DCMAKE_TOOLCHAIN_FILE=$$(realpath -m -- "$$ZELK_TOOLCHAIN")","-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))")
 endif
+toolchain_setting = $(if $(and $(call given,TOOLCHAIN),$(filter $(COMPILER),$(1))),"-DCMAKE_TOOLCHAIN_FILE=$$(realpath -m -- "$$ZELK_TOOLCHAIN")","-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))")
 target_settings = $(prefix_setting) $(call toolchain_setting,$(1)) \
 	"-DZELK_PSIM_DIR=$$ZELK_SOURCE_DIR/$(build_psim)" $(install_dir_settings)
 configure = cmake -S . -B $(1) $(2) >/dev/null
@@ -108,7 +97,6 @@ export TEST_JOBS := $(JOBS)
 # are given. Each is taken as typed, a "$" included, as DESTDIR is. It must
 # be absolute: a relative one would be taken from whatever folder cmake
 # happens to run in.
-given = $(filter-out undefined default,$(origin $(1)))
 ifneq ($(and $(call given,prefix),$(call given,PREFIX)),)
 ifneq ($(value prefix),$(value PREFIX))
 $(error prefix='$(value prefix)' and PREFIX='$(value PREFIX)' disagree: give one of them)
@@ -185,15 +173,16 @@ distcheck_dir := build/distcheck
 # run as root leaves the tree's own files as they were.
 configure_target = $(call configure,$(TARGET_BUILD),$(testing_setting) $(call target_settings,$(COMPILER)))
 settings_given := $(foreach v,SYMBOL_PREFIX libdir includedir mandir BUILD_TESTING TOOLCHAIN,$(call given,$(v)))
+build_target = cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
 define build_objects
 @tools/install-deps --check $(deps_objects)
 $(if $(or $(settings_given),$(if $(wildcard $(TARGET_BUILD)/CMakeCache.txt),,new)),$(configure_target))
-+cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
++$(build_target)
 endef
 
 all: deps
 	$(configure_target)
-	+cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
+	+$(build_target)
 
 deps:
 	@tools/install-deps $(deps_build)
@@ -221,7 +210,7 @@ bench: all
 	+cmake --build $(HOST_BENCH_BUILD) --target bench $(build_jobs)
 
 fuzz:
-	@tools/install-deps build clang test
+	@tools/install-deps $(deps_check)
 	$(call configure,$(build_host),$(prefix_setting) $(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
 	+cmake --build $(build_host) --target fuzz $(build_jobs)
 

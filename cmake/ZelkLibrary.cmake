@@ -29,16 +29,11 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-# The tree's own folders, whether it is the top project or another's
-# subproject.
-set(ZELK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(ZELK_BINARY_DIR ${PROJECT_BINARY_DIR})
-
 # A tree's machine is fixed when it is first configured: a toolchain file
 # given later to a tree that was set up for the host is never read, and the
 # tree would build the host's objects under the target's name.
 if(CMAKE_TOOLCHAIN_FILE AND NOT CMAKE_CROSSCOMPILING)
-	message(FATAL_ERROR "${ZELK_BINARY_DIR} is not cross-compiling, although "
+	message(FATAL_ERROR "${PROJECT_BINARY_DIR} is not cross-compiling, although "
 		"it was given the toolchain file ${CMAKE_TOOLCHAIN_FILE}: the tree was "
 		"first configured for the host, or the toolchain file names no target "
 		"system. Delete the tree (make clean) and run make again.")
@@ -52,17 +47,32 @@ set(SYMBOL_PREFIX "zelkns_" CACHE STRING
 # two underscores or with an underscore and a capital (C and C++), and none
 # that holds two underscores in a row (C++, whose callers include the header
 # too).
+set(_zelk_prefix_refusal "")
 if(NOT SYMBOL_PREFIX MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-	message(FATAL_ERROR "SYMBOL_PREFIX must match [A-Za-z_][A-Za-z0-9_]*, "
+	string(CONCAT _zelk_prefix_refusal "SYMBOL_PREFIX must match [A-Za-z_][A-Za-z0-9_]*, "
 		"so that C can name the prefixed symbols; it is '${SYMBOL_PREFIX}'")
-endif()
-if(SYMBOL_PREFIX MATCHES "^_[_A-Z]" OR SYMBOL_PREFIX MATCHES "__")
-	message(FATAL_ERROR "SYMBOL_PREFIX must not begin with two underscores or "
+elseif(SYMBOL_PREFIX MATCHES "^_[_A-Z]" OR SYMBOL_PREFIX MATCHES "__")
+	string(CONCAT _zelk_prefix_refusal "SYMBOL_PREFIX must not begin with two underscores or "
 		"with an underscore and a capital letter, nor hold two underscores in a "
 		"row: it would give names such as ${SYMBOL_PREFIX}strrchr, which are "
 		"reserved to the compiler and its C library; it is '${SYMBOL_PREFIX}'")
 endif()
-message(NOTICE "${ZELK_BINARY_DIR}: SYMBOL_PREFIX=${SYMBOL_PREFIX}")
+# cmake keeps a value given with -D in the cache even when the configure
+# then stops, and every later configure of the tree would stop on it too.
+# So a refused prefix is put back to the last one the tree took, or taken
+# out in a new tree (which then takes the default), before the configure
+# stops: the next one, given no prefix, passes.
+if(NOT _zelk_prefix_refusal STREQUAL "")
+	if(DEFINED ZELK_ACCEPTED_SYMBOL_PREFIX)
+		set_property(CACHE SYMBOL_PREFIX PROPERTY VALUE "${ZELK_ACCEPTED_SYMBOL_PREFIX}")
+	else()
+		unset(SYMBOL_PREFIX CACHE)
+	endif()
+	message(FATAL_ERROR "${_zelk_prefix_refusal}")
+endif()
+set(ZELK_ACCEPTED_SYMBOL_PREFIX "${SYMBOL_PREFIX}" CACHE INTERNAL
+	"The last prefix that the tree took")
+message(NOTICE "${PROJECT_BINARY_DIR}: SYMBOL_PREFIX=${SYMBOL_PREFIX}")
 set(ZELK_SANITIZE "" CACHE STRING
 	"Host builds: sanitizers for the objects and the tests (as -fsanitize=)")
 option(ZELK_FUZZ "Host builds with clang: the objects carry libFuzzer's coverage, and the fuzz target is built" OFF)
@@ -97,7 +107,7 @@ endif()
 set(ZELK_KERNEL_FORM_FLAGS -fno-pic -fno-pie)
 set(ZELK_LIBRARY_FORM_FLAGS -fPIC)
 
-set(ZELK_KERNEL_INCLUDE_DIR ${ZELK_SOURCE_DIR}/sys/lib/libkern)
+set(ZELK_KERNEL_INCLUDE_DIR ${PROJECT_SOURCE_DIR}/sys/lib/libkern)
 # The build root and the source root are mapped away, so that __FILE__ and
 # the debugging information of a -g build read as paths in the tree and in
 # the build folder, and the object does not depend on where the tree was
@@ -105,7 +115,7 @@ set(ZELK_KERNEL_INCLUDE_DIR ${ZELK_SOURCE_DIR}/sys/lib/libkern)
 # mapping that matches and clang the longest, so that a source is named
 # from the source root by both, even in a checkout inside the build folder.
 set(ZELK_PATH_FLAGS
-	-ffile-prefix-map=${ZELK_BINARY_DIR}=. -ffile-prefix-map=${ZELK_SOURCE_DIR}/=)
+	-ffile-prefix-map=${PROJECT_BINARY_DIR}=. -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 set(ZELK_KERNEL_FLAGS ${ZELK_CODE_FLAGS} ${ZELK_PATH_FLAGS})
 # The sanitizers, for the objects and the programs that test them alike.
@@ -129,7 +139,7 @@ endif()
 # that they are the target's whatever the toolchain file says of binutils.
 # A cross compiler that names none of its own has no binutils for its
 # target installed.
-foreach(tool nm objcopy objdump readelf)
+foreach(tool nm objcopy readelf)
 	string(TOUPPER ${tool} name)
 	if(NOT ZELK_${name})
 		execute_process(COMMAND ${ZELK_CXX} -print-prog-name=${tool}
@@ -157,7 +167,7 @@ if(NOT TARGET zelk_objects)
 endif()
 
 # The prefix as a file, so that changing it rebuilds the prefixed objects.
-file(CONFIGURE OUTPUT ${ZELK_BINARY_DIR}/symbol_prefix.txt
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/symbol_prefix.txt
 	CONTENT "${SYMBOL_PREFIX}\n")
 
 # zelk_compile_kernel_object(TARGET SOURCE [FLAGS...]): an object library
@@ -200,7 +210,7 @@ function(libzelk_add_object name source)
 			-DMAP=${CMAKE_CURRENT_BINARY_DIR}/${name}.symbols -DOUTPUT=${out}
 			-P ${script}
 		DEPENDS ${compiled} $<TARGET_OBJECTS:${compiled}> ${script}
-			${ZELK_BINARY_DIR}/symbol_prefix.txt
+			${PROJECT_BINARY_DIR}/symbol_prefix.txt
 		VERBATIM)
 	_zelk_deliver(libzelk_${name} ${out} libzelk library)
 endfunction()

@@ -9,7 +9,10 @@
 # (files 0644, folders 0755), every function each header declares named
 # by the object's symbols and every symbol declared, and no trace of the
 # folders that the tree was built in. make uninstall must then leave the
-# make install's DESTDIR empty.
+# make install's DESTDIR empty. Last, a tree configured with an absolute
+# libdir outside the prefix is installed under a prefix given only to the
+# install, as make install gives it: its packages, pkg-config's and
+# CMake's, must send callers to that prefix's headers.
 #
 #   installed_tree.sh SOURCE_DIR BUILD_DIR LIBRARY_OBJECT KERNEL_OBJECT
 set -euo pipefail
@@ -127,5 +130,47 @@ $left" test -z "$left"
 		cat "$work/make.log"
 		expect "make install succeeds" false
 	fi
+fi
+
+# The tree beside it, objects alone, with an absolute libdir; configured
+# for the default prefix, installed under $prefix.
+abs_libdir="/srv/zelk lib"
+abs_build="$work/absolute libdir"
+abs_stage="$work/absolute libdir's stage"
+unmade() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS "$@"; }
+if unmade cmake -S "$source_dir" -B "$abs_build" -DBUILD_TESTING=OFF \
+	-DCMAKE_TOOLCHAIN_FILE="$(cached CMAKE_TOOLCHAIN_FILE)" \
+	-DCMAKE_INSTALL_LIBDIR="$abs_libdir" >"$work/abs.log" 2>&1 &&
+	unmade cmake --build "$abs_build" --target zelk_objects >>"$work/abs.log" 2>&1 &&
+	DESTDIR=$abs_stage unmade cmake --install "$abs_build" --prefix "$prefix" >>"$work/abs.log" 2>&1; then
+	# pkg-config reads the install's own folders; the CMake package is
+	# read where it was staged, by a project that needs no compiler.
+	for package in zelk libkern; do
+		got=$(env -u PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_PATH="$abs_stage$abs_libdir/pkgconfig" \
+			pkg-config --variable=includedir $package)
+		expect "absolute libdir: $package.pc's includedir is $prefix/include (it is '$got')" \
+			test "$got" = "$prefix/include"
+	done
+	mkdir "$work/reader"
+	cat >"$work/reader/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(reader LANGUAGES NONE)
+find_package(zelk CONFIG REQUIRED)
+foreach(target zelk::strrchr zelk::libkern)
+	get_target_property(dir ${target} INTERFACE_INCLUDE_DIRECTORIES)
+	message(NOTICE "${target} ${dir}")
+endforeach()
+EOF
+	read_package=$(unmade cmake -S "$work/reader" -B "$work/reader/build" \
+		-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=powerpc \
+		-Dzelk_DIR="$abs_stage$abs_libdir/cmake/zelk" 2>&1) || echo "$read_package"
+	package_gives() { grep -qxF -- "$1" <<<"$read_package" || { echo "$read_package"; return 1; }; }
+	for want_dir in "zelk::strrchr $abs_stage$prefix/include" "zelk::libkern $abs_stage$prefix/include/libkern"; do
+		expect "absolute libdir: the CMake package gives ${want_dir%% *} the folder ${want_dir#* }" \
+			package_gives "$want_dir"
+	done
+else
+	cat "$work/abs.log"
+	expect "absolute libdir: the tree configures, builds and installs" false
 fi
 tally_end

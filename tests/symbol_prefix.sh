@@ -3,7 +3,11 @@
 # Copyright (c) 2026 The zelk authors
 # Configures the tree with each prefix of a table, and checks which the
 # build takes: a C identifier that gives no name reserved to the
-# implementation. A refusal must name the setting, SYMBOL_PREFIX.
+# implementation. A refusal must name the setting, SYMBOL_PREFIX, and
+# leave the tree as it was: configured again without a prefix, it passes
+# and keeps the last prefix it took (a new tree, the default). The same
+# through the Makefile, in a copy of the tree: make refuses a "$" itself,
+# and leaves every other check to cmake.
 #
 #   symbol_prefix.sh SOURCE_DIR TOOLCHAIN_FILE
 set -uo pipefail
@@ -23,26 +27,89 @@ _K refused reserved: an underscore and a capital first
 k__ refused reserved in C++: two underscores in a row
 9bad refused not an identifier: a digit first
 a-b refused not an identifier: a dash'
-# One build folder: only the first configure detects the compilers.
-while read -r prefix want why; do
-	if cmake -S "$source_dir" -B "$work/build" -DBUILD_TESTING=OFF \
-		-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSYMBOL_PREFIX="$prefix" >"$work/log" 2>&1; then
-		got=taken
+cached_prefix() { sed -n 's/^SYMBOL_PREFIX:[A-Z]*=//p' "$1/CMakeCache.txt"; }
+# After a refusal, TREE configured again without a prefix passes, and
+# keeps the prefix KEPT.
+reconfigures() { # reconfigures HOW TREE KEPT CONFIGURE...
+	local how=$1 tree=$2 kept=$3
+	shift 3
+	if ! "$@" >"$work/again.log" 2>&1; then
+		failed=$((failed + 1))
+		echo "FAIL $how: the tree, configured again without a prefix, fails"
+		sed 's/^/     /' "$work/again.log"
+	elif [[ $(cached_prefix "$tree") != "$kept" ]]; then
+		failed=$((failed + 1))
+		echo "FAIL $how: the tree, configured again, has the prefix '$(cached_prefix "$tree")', not $kept"
 	else
-		got=refused
+		passed=$((passed + 1))
+		echo "ok   $how: the tree, configured again without a prefix, passes with $kept"
 	fi
-	if [[ $got != "$want" ]]; then
+}
+# Whether a configure's log shows the verdict WANT; a refusal names the
+# setting by MESSAGE.
+verdict() { # verdict HOW GOT WANT MESSAGE
+	if [[ $2 != "$3" ]]; then
 		failed=$((failed + 1))
-		echo "FAIL SYMBOL_PREFIX=$prefix ($why): $got, expected $want"
+		echo "FAIL $1: $2, expected $3"
 		sed 's/^/     /' "$work/log"
-	elif [[ $got == refused ]] && ! grep -q 'SYMBOL_PREFIX must' "$work/log"; then
+	elif [[ $2 == refused ]] && ! grep -qF -- "$4" "$work/log"; then
 		failed=$((failed + 1))
-		echo "FAIL SYMBOL_PREFIX=$prefix ($why): refused, but the message names no setting"
+		echo "FAIL $1: refused, but the message names no setting"
 		sed 's/^/     /' "$work/log"
 	else
 		passed=$((passed + 1))
-		echo "ok   SYMBOL_PREFIX=$prefix ($why): $got"
+		echo "ok   $1: $2"
+		return 0
 	fi
+	return 1
+}
+
+# One build folder: only the first configure detects the compilers.
+configure() { cmake -S "$source_dir" -B "$work/build" "$@"; }
+kept=""
+while read -r prefix want why; do
+	if configure -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+		-DSYMBOL_PREFIX="$prefix" >"$work/log" 2>&1; then
+		got=taken
+		kept=$prefix
+	else
+		got=refused
+	fi
+	verdict "SYMBOL_PREFIX=$prefix ($why)" $got $want 'SYMBOL_PREFIX must' &&
+		[[ $got == refused ]] &&
+		reconfigures "SYMBOL_PREFIX=$prefix" "$work/build" "$kept" configure
 done <<<"$cases"
+
+# A new tree that refuses its first prefix takes the default next time.
+new_tree() { cmake -S "$source_dir" -B "$work/new" "$@"; }
+new_tree -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSYMBOL_PREFIX=a-b >"$work/log" 2>&1 &&
+	got=taken || got=refused
+verdict "a new tree, SYMBOL_PREFIX=a-b" $got refused 'SYMBOL_PREFIX must' &&
+	reconfigures "a new tree, SYMBOL_PREFIX=a-b" "$work/new" zelkns_ new_tree
+
+# The Makefile, in a copy of the tree, which its own make builds with only
+# the settings given here.
+copy="$work/copy"
+mkdir "$copy"
+tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+made() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -C "$copy" BUILD_TESTING=OFF TOOLCHAIN="$toolchain" JOBS=2 "$@"; }
+made_tree=$copy/build/powerpc
+if made SYMBOL_PREFIX=mykern_ >"$work/log" 2>&1; then
+	passed=$((passed + 1))
+	echo "ok   make SYMBOL_PREFIX=mykern_: taken"
+	# prefix, and what make's refusal says
+	make_cases="a-b|SYMBOL_PREFIX must
+x\$y|SYMBOL_PREFIX='x\$y' is refused
+|SYMBOL_PREFIX is empty"
+	while IFS='|' read -r prefix message; do
+		made SYMBOL_PREFIX="$prefix" >"$work/log" 2>&1 && got=taken || got=refused
+		verdict "make SYMBOL_PREFIX='$prefix'" $got refused "$message" &&
+			reconfigures "make SYMBOL_PREFIX='$prefix'" "$made_tree" mykern_ made
+	done <<<"$make_cases"
+else
+	failed=$((failed + 1))
+	echo "FAIL make SYMBOL_PREFIX=mykern_: refused, expected taken"
+	sed 's/^/     /' "$work/log"
+fi
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 && $passed -gt 0 ]]

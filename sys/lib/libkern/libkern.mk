@@ -57,16 +57,16 @@ OBJCOPY ?= objcopy
 LIBKERN_OBJS = strrchr.o
 LIBZELK_OBJS = strrchr.pico
 
-strrchr.o: ${LIBKERN_SRCTOP}/common/lib/libc/string/strrchr.cpp
+strrchr.o: ${LIBKERN_SRCS}
 	${CXX} ${LIBKERN_CPPFLAGS} ${LIBKERN_CXXFLAGS} \
-		-c ${LIBKERN_SRCTOP}/common/lib/libc/string/strrchr.cpp -o $@
+		-c ${LIBKERN_SRCS} -o $@
 
 # The library form's renaming, as cmake/prefix_symbols.cmake does it: every
 # external symbol but the names reserved to the implementation, which are
 # the toolchain's.
-strrchr.pico: ${LIBKERN_SRCTOP}/common/lib/libc/string/strrchr.cpp
+strrchr.pico: ${LIBKERN_SRCS}
 	${CXX} ${LIBKERN_CPPFLAGS} ${LIBZELK_CXXFLAGS} \
-		-c ${LIBKERN_SRCTOP}/common/lib/libc/string/strrchr.cpp -o $@.unprefixed
+		-c ${LIBKERN_SRCS} -o $@.unprefixed
 	${NM} --extern-only --portability $@.unprefixed | \
 		awk '$$1 !~ /^_[_A-Z]/ { print $$1, "${LIBZELK_SYMBOL_PREFIX}" $$1 }' >$@.symbols
 	${OBJCOPY} --redefine-syms=$@.symbols $@.unprefixed $@
