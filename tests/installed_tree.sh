@@ -113,9 +113,9 @@ case $(cd "$build_dir" && pwd -P) in
 esac
 expect "make install installs the Makefile's trees (build/powerpc, build/powerpc-clang), not $build_dir" test -n "$compiler"
 # The make that runs this test passes its own settings down to every make
-# below it; this one is given only its own, so that it installs the tree as
-# it is, and reconfigures nothing while other tests read the tree.
-make() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make "$@"; }
+# below it; these are given only their own, so that make install installs
+# the tree as it is, and reconfigures nothing while other tests read it.
+outer_make_cleared
 if [[ -n $compiler ]]; then
 	made="$work/make's stage"
 	if make -C "$source_dir" install COMPILER=$compiler DESTDIR="$made" PREFIX="$prefix" >"$work/make.log" 2>&1; then
@@ -137,12 +137,11 @@ fi
 abs_libdir="/srv/zelk lib"
 abs_build="$work/absolute libdir"
 abs_stage="$work/absolute libdir's stage"
-unmade() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS "$@"; }
-if unmade cmake -S "$source_dir" -B "$abs_build" -DBUILD_TESTING=OFF \
+if cmake -S "$source_dir" -B "$abs_build" -DBUILD_TESTING=OFF \
 	-DCMAKE_TOOLCHAIN_FILE="$(cached CMAKE_TOOLCHAIN_FILE)" \
 	-DCMAKE_INSTALL_LIBDIR="$abs_libdir" >"$work/abs.log" 2>&1 &&
-	unmade cmake --build "$abs_build" --target zelk_objects >>"$work/abs.log" 2>&1 &&
-	DESTDIR=$abs_stage unmade cmake --install "$abs_build" --prefix "$prefix" >>"$work/abs.log" 2>&1; then
+	cmake --build "$abs_build" --target zelk_objects >>"$work/abs.log" 2>&1 &&
+	DESTDIR=$abs_stage cmake --install "$abs_build" --prefix "$prefix" >>"$work/abs.log" 2>&1; then
 	# pkg-config reads the install's own folders; the CMake package is
 	# read where it was staged, by a project that needs no compiler.
 	for package in zelk libkern; do
@@ -161,7 +160,7 @@ foreach(target zelk::strrchr zelk::libkern)
 	message(NOTICE "${target} ${dir}")
 endforeach()
 EOF
-	read_package=$(unmade cmake -S "$work/reader" -B "$work/reader/build" \
+	read_package=$(cmake -S "$work/reader" -B "$work/reader/build" \
 		-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=powerpc \
 		-Dzelk_DIR="$abs_stage$abs_libdir/cmake/zelk" 2>&1) || echo "$read_package"
 	package_gives() { grep -qxF -- "$1" <<<"$read_package" || { echo "$read_package"; return 1; }; }

@@ -13,9 +13,9 @@
 set -uo pipefail
 source_dir=$1 toolchain=$2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-prefix.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+. "$(dirname "$0")/tally.sh"
+tally_scratch prefix
+outer_make_cleared
 
 # prefix, whether the build takes it, and why
 cases='zelkns_ taken the default
@@ -34,31 +34,25 @@ reconfigures() { # reconfigures HOW TREE KEPT CONFIGURE...
 	local how=$1 tree=$2 kept=$3
 	shift 3
 	if ! "$@" >"$work/again.log" 2>&1; then
-		failed=$((failed + 1))
-		echo "FAIL $how: the tree, configured again without a prefix, fails"
+		fail "$how: the tree, configured again without a prefix, fails"
 		sed 's/^/     /' "$work/again.log"
 	elif [[ $(cached_prefix "$tree") != "$kept" ]]; then
-		failed=$((failed + 1))
-		echo "FAIL $how: the tree, configured again, has the prefix '$(cached_prefix "$tree")', not $kept"
+		fail "$how: the tree, configured again, has the prefix '$(cached_prefix "$tree")', not $kept"
 	else
-		passed=$((passed + 1))
-		echo "ok   $how: the tree, configured again without a prefix, passes with $kept"
+		pass "$how: the tree, configured again without a prefix, passes with $kept"
 	fi
 }
 # Whether a configure's log shows the verdict WANT; a refusal names the
 # setting by MESSAGE.
 verdict() { # verdict HOW GOT WANT MESSAGE
 	if [[ $2 != "$3" ]]; then
-		failed=$((failed + 1))
-		echo "FAIL $1: $2, expected $3"
+		fail "$1: $2, expected $3"
 		sed 's/^/     /' "$work/log"
 	elif [[ $2 == refused ]] && ! grep -qF -- "$4" "$work/log"; then
-		failed=$((failed + 1))
-		echo "FAIL $1: refused, but the message names no setting"
+		fail "$1: refused, but the message names no setting"
 		sed 's/^/     /' "$work/log"
 	else
-		passed=$((passed + 1))
-		echo "ok   $1: $2"
+		pass "$1: $2"
 		return 0
 	fi
 	return 1
@@ -92,11 +86,10 @@ verdict "a new tree, SYMBOL_PREFIX=a-b" $got refused 'SYMBOL_PREFIX must' &&
 copy="$work/copy"
 mkdir "$copy"
 tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
-made() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -C "$copy" BUILD_TESTING=OFF TOOLCHAIN="$toolchain" JOBS=2 "$@"; }
+made() { make -C "$copy" BUILD_TESTING=OFF TOOLCHAIN="$toolchain" JOBS=2 "$@"; }
 made_tree=$copy/build/powerpc
 if made SYMBOL_PREFIX=mykern_ >"$work/log" 2>&1; then
-	passed=$((passed + 1))
-	echo "ok   make SYMBOL_PREFIX=mykern_: taken"
+	pass "make SYMBOL_PREFIX=mykern_: taken"
 	# prefix, and what make's refusal says
 	make_cases="a-b|SYMBOL_PREFIX must
 x\$y|SYMBOL_PREFIX='x\$y' is refused
@@ -107,9 +100,7 @@ x\$y|SYMBOL_PREFIX='x\$y' is refused
 			reconfigures "make SYMBOL_PREFIX='$prefix'" "$made_tree" mykern_ made
 	done <<<"$make_cases"
 else
-	failed=$((failed + 1))
-	echo "FAIL make SYMBOL_PREFIX=mykern_: refused, expected taken"
+	fail "make SYMBOL_PREFIX=mykern_: refused, expected taken"
 	sed 's/^/     /' "$work/log"
 fi
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 && $passed -gt 0 ]]
+tally_end
