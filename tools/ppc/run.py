@@ -423,7 +423,8 @@ class Policy:
     def wild_return(self, path, loc, target):
         """An indirect branch (bclr, bcctr) to an address that is neither
         the caller's nor code of the object: the routine leaves, but not by
-        returning to its caller."""
+        returning to its caller. It must raise (Refused, Failed, or
+        Impossible for a path that cannot happen): the run cannot go on."""
         raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
 
     def runaway(self, path, loc):
@@ -569,8 +570,6 @@ def _step(program, solver, policy, p):
                 policy.wild_return(q, loc, target)
             except Impossible:
                 continue
-        if where is None:
-            raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
         q.where = where
         outs.append(q)
     return outs
