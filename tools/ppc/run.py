@@ -47,9 +47,8 @@ class Impossible(Exception):
 
 # Each query's budget, in z3's own deterministic resource units: the same
 # query takes the same count on any machine at any load, so a verdict never
-# depends on a clock. The proofs' largest query takes about RLIMIT_USED.
+# depends on a clock. The proofs' largest query takes about 26 million.
 RLIMIT = 500_000_000
-RLIMIT_USED = 26_000_000
 
 
 def _resource_count(s):
