@@ -554,17 +554,21 @@ def bounded(program, entry_symbol, length, solver):
     sym = program.function(entry_symbol)
     program.refuse_unknown((sym.section, sym.value))
     q = Bounded(program, solver, e, length)
-    # The string, p to p+L, lies below the top of the address space.
-    start = Path(e.m.copy(), [e.p != 0, z3.ULE(e.p, e.p + length)] + [b != 0 for b in q.bytes[:length]],
-                 (sym.section, sym.value))
-    if not solver.sat(start.cond + e.assumptions):
-        raise Failed("the assumptions of the bounded proof are unsatisfiable")
-    explore(program, solver, q, [start])
-    # Not vacuous: every string of the length reaches a return.
-    cex = solver.counterexample(start.cond + e.assumptions, z3.Or(*q.returns))
-    if cex is not None:
-        raise Failed(f"{violated(['every string returns'])}: a string of length {length} "
-                     "on which no path returns", cex)
+    try:
+        # The string, p to p+L, lies below the top of the address space.
+        start = Path(e.m.copy(), [e.p != 0, z3.ULE(e.p, e.p + length)] + [b != 0 for b in q.bytes[:length]],
+                     (sym.section, sym.value))
+        if not solver.sat(start.cond + e.assumptions):
+            raise Failed("the assumptions of the bounded proof are unsatisfiable")
+        explore(program, solver, q, [start])
+        # Not vacuous: every string of the length reaches a return.
+        cex = solver.counterexample(start.cond + e.assumptions, z3.Or(*q.returns))
+        if cex is not None:
+            raise Failed(f"{violated(['every string returns'])}: a string of length {length} "
+                         "on which no path returns", cex)
+    except Failed as f:
+        f.question = q  # whose terms the counterexample gives values to
+        raise
     return q
 
 

@@ -137,8 +137,7 @@ def bounded(t, tally, lengths):
         try:
             q = prove.bounded(program, t.entry, n, solver)
         except run.Failed as f:
-            q = prove.Bounded(program, solver, prove.entry_of(program), n)
-            raise run.Failed(f"length {n}: " + _model(str(f), q, f))
+            raise run.Failed(f"length {n}: " + _model(str(f), f.question, f))
         depth, assumed = max(depth, q.depth), assumed | q.assumed
         tally.say(f"  bounded, length {n}: {time.time() - at:.1f} s, {solver.queries - queries} queries")
     tally.proved("bounded", f"bounded, every length from {lengths[0]} to {lengths[-1]} "
