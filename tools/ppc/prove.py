@@ -52,6 +52,11 @@ def _runs(offsets):
     return [tuple(r) for r in out]
 
 
+def _signed32(n):
+    """A 32-bit value, 0 to 2**32 - 1, as a signed number."""
+    return n - (1 << 32) if n >= 1 << 31 else n
+
+
 def entry_of(program):
     """The registers at the entry, as the contract sees them."""
     return C.Entry(Machine.fresh("entry."), program.assumptions)
@@ -89,10 +94,14 @@ class Question(Policy):
     def fail(self, path, message):
         """Fails the proof on a path, with a model of it; a path that cannot
         happen (only when forks are not pruned) is dropped instead."""
+        raise Failed(message, self.model_of(path))
+
+    def model_of(self, path):
+        """A model of the path; a path that has none cannot happen, and is dropped."""
         model = self.solver.model(self.facts(path))
         if model is None:
             raise Impossible()
-        raise Failed(message, model)
+        return model
 
     def call(self, path, loc, name):
         self.fail(path, f"{loc}: {violated(['calls nothing'])}: calls {name}")
@@ -116,7 +125,7 @@ class Question(Policy):
         stands, or None."""
         d = z3.simplify(address - self.e.r1)
         if z3.is_bv_value(d):
-            return d.as_long() - (1 << 32) if d.as_long() >= 1 << 31 else d.as_long()
+            return _signed32(d.as_long())
         return None
 
     def r1_offset(self, path, loc, r1):
@@ -124,13 +133,10 @@ class Question(Policy):
         d = self.stack_offset(r1)
         if d is not None:
             return d
-        model = self.solver.model(self.facts(path))
-        if model is None:
-            raise Impossible()
-        d = model.eval(r1 - self.e.r1, model_completion=True).as_long()
+        d = self.model_of(path).eval(r1 - self.e.r1, model_completion=True).as_long()
         if not self.solver.valid(self.facts(path), r1 - self.e.r1 == d):
             self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 is no fixed offset from its entry value")
-        return d - (1 << 32) if d >= 1 << 31 else d
+        return _signed32(d)
 
     def word_at(self, path, d):
         keys = [d + j for j in range(4)]
@@ -456,7 +462,7 @@ class Inductive:
         if a.stack_shape() != t.shape:
             r1 = [z3.simplify(p.m.gpr[1] - self.e.r1) for p in (a, t.first)]
             if not r1[0].eq(r1[1]):
-                show = [f"{v.as_long() - (1 << 32) if v.as_long() >> 31 else v.as_long():+d}"
+                show = [f"{_signed32(v.as_long()):+d}"
                         if z3.is_bv_value(v) else f" + {_show(v)}" for v in r1]
                 where = f"{a.where[0]}+{a.where[1]:#x}"
                 raise Failed(f"{where}: {violated(['constant stack use'])}: r1 at the loop head is "
