@@ -57,9 +57,25 @@ def _signed32(n):
     return n - (1 << 32) if n >= 1 << 31 else n
 
 
-def entry_of(program):
-    """The registers at the entry, as the contract sees them."""
-    return C.Entry(Machine.fresh("entry."), program.assumptions)
+class Start:
+    """Where each proof of a function starts: `e`, the registers at the
+    entry as the contract sees them, and `where`, the function's first word.
+    A word of its code that the decoder does not know is refused here,
+    before any run, reached or not."""
+
+    def __init__(self, program, entry_symbol):
+        self.e = C.Entry(Machine.fresh("entry."), program.assumptions)
+        sym = program.function(entry_symbol)
+        self.where = (sym.section, sym.value)
+        program.refuse_unknown(self.where)
+
+    def path(self, solver, cond, unsatisfiable, ghost=None):
+        """The path at the entry under `cond`, which must be able to hold
+        with the entry's assumptions: else Failed(unsatisfiable)."""
+        p = Path(self.e.m.copy(), cond, self.where, ghost)
+        if not solver.sat(p.cond + self.e.assumptions):
+            raise Failed(unsatisfiable)
+        return p
 
 
 def violated(claims):
@@ -325,19 +341,12 @@ class Inductive:
     def __init__(self, program, entry_symbol, solver=None):
         self.program = program
         self.solver = solver or Solver()
-        self.e = entry_of(program)
-        sym = program.function(entry_symbol)
-        self.start = (sym.section, sym.value)
+        self.begin = Start(program, entry_symbol)
+        self.e, self.start = self.begin.e, self.begin.where
         self.heads = {}
         self.edges = {}
         self.depth = 0
         self.assumed = frozenset()
-
-    def entry_path(self):
-        e = self.e
-        p = Path(e.m.copy(), [e.p != 0], self.start,
-                 {name: bv(0, bits) for name, bits in C.GHOST.items()})
-        return p
 
     def inputs(self):
         e = self.e
@@ -423,15 +432,15 @@ class Inductive:
         return q.arrivals
 
     def prove(self):
-        self.program.refuse_unknown(self.start)
-        if not self.solver.sat(self.entry_path().cond + self.e.assumptions):
-            raise Failed("the assumptions at the entry cannot all hold")
+        entry = self.begin.path(self.solver, [self.e.p != 0],
+                                "the assumptions at the entry cannot all hold",
+                                {name: bv(0, bits) for name, bits in C.GHOST.items()})
         # The entry's own step: its loads and returns are checked now, once.
         for w in sorted(self.program.loop_heads(self.start)):
             self.heads[w] = None
         pending = []
         # Head by head, each head's arrivals in the order that they came.
-        arrivals = sorted(self.run_from(self.entry_path()), key=lambda a: a.where)
+        arrivals = sorted(self.run_from(entry), key=lambda a: a.where)
         for a in arrivals:
             self.arrive(a, pending)
         while pending:
@@ -556,16 +565,13 @@ class Bounded(Question):
 
 
 def bounded(program, entry_symbol, length, solver):
-    e = entry_of(program)
-    sym = program.function(entry_symbol)
-    program.refuse_unknown((sym.section, sym.value))
+    begin = Start(program, entry_symbol)
+    e = begin.e
     q = Bounded(program, solver, e, length)
     try:
         # The string, p to p+L, lies below the top of the address space.
-        start = Path(e.m.copy(), [e.p != 0, z3.ULE(e.p, e.p + length)] + [b != 0 for b in q.bytes[:length]],
-                     (sym.section, sym.value))
-        if not solver.sat(start.cond + e.assumptions):
-            raise Failed("the assumptions of the bounded proof are unsatisfiable")
+        start = begin.path(solver, [e.p != 0, z3.ULE(e.p, e.p + length)] + [b != 0 for b in q.bytes[:length]],
+                           "the assumptions of the bounded proof are unsatisfiable")
         explore(program, solver, q, [start])
         # Not vacuous: every string of the length reaches a return.
         cex = solver.counterexample(start.cond + e.assumptions, z3.Or(*q.returns))
@@ -667,13 +673,9 @@ class NullPath(Question):
 
 
 def null_path(program, entry_symbol, callee, file, line, solver):
-    e = entry_of(program)
-    sym = program.function(entry_symbol)
-    program.refuse_unknown((sym.section, sym.value))
-    q = NullPath(program, solver, e, callee, file, line)
-    start = Path(e.m.copy(), [e.p == 0], (sym.section, sym.value))
-    if not solver.sat(start.cond + e.assumptions):
-        raise Failed("the assumptions of the null path are unsatisfiable")
+    begin = Start(program, entry_symbol)
+    q = NullPath(program, solver, begin.e, callee, file, line)
+    start = begin.path(solver, [begin.e.p == 0], "the assumptions of the null path are unsatisfiable")
     explore(program, solver, q, [start])
     if q.returns == 0:
         raise Failed(f"{violated(['the null path returns'])}: no path returns")
