@@ -564,8 +564,15 @@ class Bounded(Question):
                         f"instructions having loaded {path.loads} bytes")
 
 
-def bounded(program, entry_symbol, length, solver):
+def bounded(program, entry_symbol, lengths, solver):
+    """Every string of each length in turn: yields each length's question
+    once its proof is done. A failure carries its question (`question`)."""
     begin = Start(program, entry_symbol)
+    for n in lengths:
+        yield _bounded_length(program, begin, n, solver)
+
+
+def _bounded_length(program, begin, length, solver):
     e = begin.e
     q = Bounded(program, solver, e, length)
     try:
