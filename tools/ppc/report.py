@@ -155,7 +155,8 @@ def bounded(t, tally, lengths):
 
 
 def run_method(t, tally, method, lengths=None, invariants=False):
-    """One method's verdict into the tally: 'proved', 'failed' or 'refused'."""
+    """One method's verdict into the tally; returns it, 'proved', 'failed'
+    or 'refused', and its text."""
     try:
         {"body": lambda: body(t, tally), "null": lambda: null(t, tally),
          "inductive": lambda: inductive(t, tally, invariants),
@@ -164,7 +165,8 @@ def run_method(t, tally, method, lengths=None, invariants=False):
         tally.violated(method, f"{method}: {f}")
     except run.Refused as r:
         tally.refuse(method, f"{method}: refused: {r}")
-    return tally.verdicts[-1][1]
+    _, verdict, text = tally.verdicts[-1]
+    return verdict, text
 
 
 def default_source():
