@@ -64,13 +64,21 @@ class Tally:
         self.say(f"REFUSED {text}")
 
     def end(self):
-        if self.passed + self.failed + self.refused == 0:
-            print("checked nothing")
-            self.failed = 1
+        """The ending line; the exit status, 0 only if all proved."""
         if self.refused:
             print(f"{self.refused} refused, counted as failed (no verdict: not a failed claim)")
-        print(f"{self.passed} passed, {self.failed + self.refused} failed")
-        return 1 if self.failed + self.refused else 0
+        return 0 if summary(self.passed, self.failed + self.refused) else 1
+
+
+def summary(passed, failed):
+    """A checker's ending, "N passed, N failed" (after "checked nothing",
+    counted as a failure, if it checked nothing); whether it passed: some
+    check passed and none failed."""
+    if passed + failed == 0:
+        print("checked nothing")
+        failed = 1
+    print(f"{passed} passed, {failed} failed")
+    return passed > 0 and failed == 0
 
 
 class Target:
