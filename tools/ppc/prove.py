@@ -326,15 +326,6 @@ def _free_vars(term):
     return out
 
 
-def _state_slots(m):
-    """(name, term) of every register of a Machine."""
-    slots = [(f"r{i}", v) for i, v in enumerate(m.gpr)]
-    slots += [(f"cr{i}", v) for i, v in enumerate(m.cr)]
-    slots += [("so", m.so), ("ov", m.ov), ("ca", m.ca), ("xer", m.xer_rest), ("lr", m.lr),
-              ("ctr", m.ctr)]
-    return slots
-
-
 class Inductive:
     """The proof for every length."""
 
@@ -350,7 +341,7 @@ class Inductive:
 
     def inputs(self):
         e = self.e
-        names = {str(v) for _, v in _state_slots(e.m)}
+        names = {str(v) for _, v in e.m.slots()}
         return names | {str(b) for b in self.program.base.values()} | \
             {str(b) for b in self.program.externals.values()}
 
@@ -359,8 +350,8 @@ class Inductive:
         arrival's values that depend on the inputs alone."""
         inputs = self.inputs()
         cands = []
-        slots = dict(_state_slots(head.vars))
-        arrived = dict(_state_slots(first.m))
+        slots = dict(head.vars.slots())
+        arrived = dict(first.m.slots())
         for name, var in slots.items():
             base = z3.simplify(arrived[name])
             if var.sort() == z3.BitVecSort(32):
@@ -379,7 +370,7 @@ class Inductive:
     def head_path(self, head):
         """A path at a head from its surviving facts: a register or stack
         byte that a fact defines takes its term; the other facts are assumed."""
-        values = dict(_state_slots(head.vars))
+        values = dict(head.vars.slots())
         frame = dict(head.frame_vars)
         defined, assumed = set(), []
         for c in head.candidates:
@@ -391,17 +382,15 @@ class Inductive:
                     values[c.defines] = c.term
             else:
                 assumed.append(c.fact)
-        sub = Substitution([(v, values[n]) for n, v in _state_slots(head.vars)] +
+        sub = Substitution([(v, values[n]) for n, v in head.vars.slots()] +
                            [(v, frame[k]) for k, v in head.frame_vars.items()])
         assumed = [sub(f) for f in assumed]
-        m = Machine([values[f"r{i}"] for i in range(32)], [values[f"cr{i}"] for i in range(32)],
-                    values["so"], values["ov"], values["ca"], values["lr"], values["ctr"],
-                    values["xer"])
-        return Path(m, [self.e.p != 0] + assumed, head.where, head.ghost, frame, head.chain, head.stored)
+        return Path(Machine.from_slots(values), [self.e.p != 0] + assumed, head.where, head.ghost,
+                    frame, head.chain, head.stored)
 
     def arrival_facts(self, head, path):
         """The head's candidates, as facts of a path that arrives there."""
-        pairs = [(v, t) for (_, v), (_, t) in zip(_state_slots(head.vars), _state_slots(path.m))]
+        pairs = [(v, t) for (_, v), (_, t) in zip(head.vars.slots(), path.m.slots())]
         pairs += [(head.frame_vars[k], path.frame[k]) for k in head.frame_vars]
         pairs += [(head.ghost[k], path.ghost[k]) for k in head.ghost]
         sub = Substitution(pairs)

@@ -375,11 +375,8 @@ def merge(a, b):
     common = a.cond[:n]
     ca = z3.And(*a.cond[n:])
     cb = z3.And(*b.cond[n:])
-    m = Machine([_merge_term(ca, x, y) for x, y in zip(a.m.gpr, b.m.gpr)],
-                [_merge_term(ca, x, y) for x, y in zip(a.m.cr, b.m.cr)],
-                _merge_term(ca, a.m.so, b.m.so), _merge_term(ca, a.m.ov, b.m.ov),
-                _merge_term(ca, a.m.ca, b.m.ca), _merge_term(ca, a.m.lr, b.m.lr),
-                _merge_term(ca, a.m.ctr, b.m.ctr), _merge_term(ca, a.m.xer_rest, b.m.xer_rest))
+    m = Machine.from_slots({name: _merge_term(ca, x, y)
+                            for (name, x), (_, y) in zip(a.m.slots(), b.m.slots())})
     assert a.stack_shape() == b.stack_shape(), "paths merge only with the same stack"
     p = Path(m, common + [z3.Or(ca, cb)], a.where,
              {k: _merge_term(ca, v, b.ghost[k]) for k, v in a.ghost.items()},
