@@ -47,7 +47,9 @@ class Impossible(Exception):
 
 # Each query's budget, in z3's own deterministic resource units: the same
 # query takes the same count on any machine at any load, so a verdict never
-# depends on a clock. The proofs' largest query takes about 26 million.
+# depends on a clock. The proofs' largest query takes some tens of millions;
+# a count moves with the terms that z3 holds from the run before the query,
+# so that the same query after another method's takes another count.
 RLIMIT = 500_000_000
 
 
