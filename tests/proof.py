@@ -445,8 +445,7 @@ def run_mutant(args, path, tally):
         inner = Tally(quiet=True)
         expect_refusal = args.mutant in REFUSED
         for method in ("null", "inductive", "bounded"):
-            verdict = report.run_method(target, inner, method)
-            text = inner.verdicts[-1][2]
+            verdict, text = report.run_method(target, inner, method)
             print(f"mutant {args.mutant}: {verdict}: {text}")
             if verdict == "failed" and not expect_refusal:
                 tally.ok(f"mutant {args.mutant}: caught, {text}")
@@ -468,8 +467,7 @@ def run_limit(args, path, tally):
     limit = 1000
     target = report.Target(path, args.prefix, report.default_source()[0], "", rlimit=limit)
     inner = Tally(quiet=True)
-    verdict = report.run_method(target, inner, "inductive")
-    text = inner.verdicts[-1][2]
+    verdict, text = report.run_method(target, inner, "inductive")
     print(f"inductive proof with a limit of {limit} resource units: {verdict}: {text}")
     if verdict == "refused" and f"resource limit {limit} reached" in text:
         tally.ok(f"refused, naming the limit: {text}")
@@ -872,8 +870,7 @@ def run_claim(args, path, tally):
             patch.write(path, out)
             target = report.Target(out, args.prefix, args.source, args.file)
             inner = report.Tally(quiet=True)
-            verdict = report.run_method(target, inner, args.method, lengths)
-            text = inner.verdicts[-1][2]
+            verdict, text = report.run_method(target, inner, args.method, lengths)
             where = f"bounded, lengths {args.lengths}" if args.method == "bounded" else args.method
             named = claims_named(text) if verdict == "failed" else []
             if named and all(re.fullmatch(claim, n) for n in named):

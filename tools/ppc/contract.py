@@ -53,10 +53,6 @@ class Entry:
         facts += [(f"CR bit {b} kept", m.cr[b] == self.m.cr[b]) for b in KEPT_CR]
         return facts
 
-    def describe(self, model):
-        ev = lambda t: model.eval(t, model_completion=True).as_long()
-        return f"p={ev(self.p):#x}, ch={ev(self.ch):#x}, r1={ev(self.r1):#x}"
-
 
 # -- the normal path
 GHOST = {"k": 32, "m": 32, "mp": 32, "mpp": 32, "b": 8, "bp": 8}

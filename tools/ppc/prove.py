@@ -52,9 +52,30 @@ def _runs(offsets):
     return [tuple(r) for r in out]
 
 
-def entry_of(program):
-    """The registers at the entry, as the contract sees them."""
-    return C.Entry(Machine.fresh("entry."), program.assumptions)
+def _signed32(n):
+    """A 32-bit value, 0 to 2**32 - 1, as a signed number."""
+    return n - (1 << 32) if n >= 1 << 31 else n
+
+
+class Start:
+    """Where each proof of a function starts: `e`, the registers at the
+    entry as the contract sees them, and `where`, the function's first word.
+    A word of its code that the decoder does not know is refused here,
+    before any run, reached or not."""
+
+    def __init__(self, program, entry_symbol):
+        self.e = C.Entry(Machine.fresh("entry."), program.assumptions)
+        sym = program.function(entry_symbol)
+        self.where = (sym.section, sym.value)
+        program.refuse_unknown(self.where)
+
+    def path(self, solver, cond, unsatisfiable, ghost=None):
+        """The path at the entry under `cond`, which must be able to hold
+        with the entry's assumptions: else Failed(unsatisfiable)."""
+        p = Path(self.e.m.copy(), cond, self.where, ghost)
+        if not solver.sat(p.cond + self.e.assumptions):
+            raise Failed(unsatisfiable)
+        return p
 
 
 def violated(claims):
@@ -89,10 +110,14 @@ class Question(Policy):
     def fail(self, path, message):
         """Fails the proof on a path, with a model of it; a path that cannot
         happen (only when forks are not pruned) is dropped instead."""
+        raise Failed(message, self.model_of(path))
+
+    def model_of(self, path):
+        """A model of the path; a path that has none cannot happen, and is dropped."""
         model = self.solver.model(self.facts(path))
         if model is None:
             raise Impossible()
-        raise Failed(message, model)
+        return model
 
     def call(self, path, loc, name):
         self.fail(path, f"{loc}: {violated(['calls nothing'])}: calls {name}")
@@ -116,7 +141,7 @@ class Question(Policy):
         stands, or None."""
         d = z3.simplify(address - self.e.r1)
         if z3.is_bv_value(d):
-            return d.as_long() - (1 << 32) if d.as_long() >= 1 << 31 else d.as_long()
+            return _signed32(d.as_long())
         return None
 
     def r1_offset(self, path, loc, r1):
@@ -124,13 +149,10 @@ class Question(Policy):
         d = self.stack_offset(r1)
         if d is not None:
             return d
-        model = self.solver.model(self.facts(path))
-        if model is None:
-            raise Impossible()
-        d = model.eval(r1 - self.e.r1, model_completion=True).as_long()
+        d = self.model_of(path).eval(r1 - self.e.r1, model_completion=True).as_long()
         if not self.solver.valid(self.facts(path), r1 - self.e.r1 == d):
             self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 is no fixed offset from its entry value")
-        return d - (1 << 32) if d >= 1 << 31 else d
+        return _signed32(d)
 
     def word_at(self, path, d):
         keys = [d + j for j in range(4)]
@@ -304,38 +326,22 @@ def _free_vars(term):
     return out
 
 
-def _state_slots(m):
-    """(name, term) of every register of a Machine."""
-    slots = [(f"r{i}", v) for i, v in enumerate(m.gpr)]
-    slots += [(f"cr{i}", v) for i, v in enumerate(m.cr)]
-    slots += [("so", m.so), ("ov", m.ov), ("ca", m.ca), ("xer", m.xer_rest), ("lr", m.lr),
-              ("ctr", m.ctr)]
-    return slots
-
-
 class Inductive:
     """The proof for every length."""
 
     def __init__(self, program, entry_symbol, solver=None):
         self.program = program
         self.solver = solver or Solver()
-        self.e = entry_of(program)
-        sym = program.function(entry_symbol)
-        self.start = (sym.section, sym.value)
+        self.begin = Start(program, entry_symbol)
+        self.e, self.start = self.begin.e, self.begin.where
         self.heads = {}
         self.edges = {}
         self.depth = 0
         self.assumed = frozenset()
 
-    def entry_path(self):
-        e = self.e
-        p = Path(e.m.copy(), [e.p != 0], self.start,
-                 {name: bv(0, bits) for name, bits in C.GHOST.items()})
-        return p
-
     def inputs(self):
         e = self.e
-        names = {str(v) for _, v in _state_slots(e.m)}
+        names = {str(v) for _, v in e.m.slots()}
         return names | {str(b) for b in self.program.base.values()} | \
             {str(b) for b in self.program.externals.values()}
 
@@ -344,8 +350,8 @@ class Inductive:
         arrival's values that depend on the inputs alone."""
         inputs = self.inputs()
         cands = []
-        slots = dict(_state_slots(head.vars))
-        arrived = dict(_state_slots(first.m))
+        slots = dict(head.vars.slots())
+        arrived = dict(first.m.slots())
         for name, var in slots.items():
             base = z3.simplify(arrived[name])
             if var.sort() == z3.BitVecSort(32):
@@ -364,7 +370,7 @@ class Inductive:
     def head_path(self, head):
         """A path at a head from its surviving facts: a register or stack
         byte that a fact defines takes its term; the other facts are assumed."""
-        values = dict(_state_slots(head.vars))
+        values = dict(head.vars.slots())
         frame = dict(head.frame_vars)
         defined, assumed = set(), []
         for c in head.candidates:
@@ -376,17 +382,15 @@ class Inductive:
                     values[c.defines] = c.term
             else:
                 assumed.append(c.fact)
-        sub = Substitution([(v, values[n]) for n, v in _state_slots(head.vars)] +
+        sub = Substitution([(v, values[n]) for n, v in head.vars.slots()] +
                            [(v, frame[k]) for k, v in head.frame_vars.items()])
         assumed = [sub(f) for f in assumed]
-        m = Machine([values[f"r{i}"] for i in range(32)], [values[f"cr{i}"] for i in range(32)],
-                    values["so"], values["ov"], values["ca"], values["lr"], values["ctr"],
-                    values["xer"])
-        return Path(m, [self.e.p != 0] + assumed, head.where, head.ghost, frame, head.chain, head.stored)
+        return Path(Machine.from_slots(values), [self.e.p != 0] + assumed, head.where, head.ghost,
+                    frame, head.chain, head.stored)
 
     def arrival_facts(self, head, path):
         """The head's candidates, as facts of a path that arrives there."""
-        pairs = [(v, t) for (_, v), (_, t) in zip(_state_slots(head.vars), _state_slots(path.m))]
+        pairs = [(v, t) for (_, v), (_, t) in zip(head.vars.slots(), path.m.slots())]
         pairs += [(head.frame_vars[k], path.frame[k]) for k in head.frame_vars]
         pairs += [(head.ghost[k], path.ghost[k]) for k in head.ghost]
         sub = Substitution(pairs)
@@ -417,15 +421,15 @@ class Inductive:
         return q.arrivals
 
     def prove(self):
-        self.program.refuse_unknown(self.start)
-        if not self.solver.sat(self.entry_path().cond + self.e.assumptions):
-            raise Failed("the assumptions at the entry cannot all hold")
+        entry = self.begin.path(self.solver, [self.e.p != 0],
+                                "the assumptions at the entry cannot all hold",
+                                {name: bv(0, bits) for name, bits in C.GHOST.items()})
         # The entry's own step: its loads and returns are checked now, once.
         for w in sorted(self.program.loop_heads(self.start)):
             self.heads[w] = None
         pending = []
         # Head by head, each head's arrivals in the order that they came.
-        arrivals = sorted(self.run_from(self.entry_path()), key=lambda a: a.where)
+        arrivals = sorted(self.run_from(entry), key=lambda a: a.where)
         for a in arrivals:
             self.arrive(a, pending)
         while pending:
@@ -456,7 +460,7 @@ class Inductive:
         if a.stack_shape() != t.shape:
             r1 = [z3.simplify(p.m.gpr[1] - self.e.r1) for p in (a, t.first)]
             if not r1[0].eq(r1[1]):
-                show = [f"{v.as_long() - (1 << 32) if v.as_long() >> 31 else v.as_long():+d}"
+                show = [f"{_signed32(v.as_long()):+d}"
                         if z3.is_bv_value(v) else f" + {_show(v)}" for v in r1]
                 where = f"{a.where[0]}+{a.where[1]:#x}"
                 raise Failed(f"{where}: {violated(['constant stack use'])}: r1 at the loop head is "
@@ -549,22 +553,30 @@ class Bounded(Question):
                         f"instructions having loaded {path.loads} bytes")
 
 
-def bounded(program, entry_symbol, length, solver):
-    e = entry_of(program)
-    sym = program.function(entry_symbol)
-    program.refuse_unknown((sym.section, sym.value))
+def bounded(program, entry_symbol, lengths, solver):
+    """Every string of each length in turn: yields each length's question
+    once its proof is done. A failure carries its question (`question`)."""
+    begin = Start(program, entry_symbol)
+    for n in lengths:
+        yield _bounded_length(program, begin, n, solver)
+
+
+def _bounded_length(program, begin, length, solver):
+    e = begin.e
     q = Bounded(program, solver, e, length)
-    # The string, p to p+L, lies below the top of the address space.
-    start = Path(e.m.copy(), [e.p != 0, z3.ULE(e.p, e.p + length)] + [b != 0 for b in q.bytes[:length]],
-                 (sym.section, sym.value))
-    if not solver.sat(start.cond + e.assumptions):
-        raise Failed("the assumptions of the bounded proof are unsatisfiable")
-    explore(program, solver, q, [start])
-    # Not vacuous: every string of the length reaches a return.
-    cex = solver.counterexample(start.cond + e.assumptions, z3.Or(*q.returns))
-    if cex is not None:
-        raise Failed(f"{violated(['every string returns'])}: a string of length {length} "
-                     "on which no path returns", cex)
+    try:
+        # The string, p to p+L, lies below the top of the address space.
+        start = begin.path(solver, [e.p != 0, z3.ULE(e.p, e.p + length)] + [b != 0 for b in q.bytes[:length]],
+                           "the assumptions of the bounded proof are unsatisfiable")
+        explore(program, solver, q, [start])
+        # Not vacuous: every string of the length reaches a return.
+        cex = solver.counterexample(start.cond + e.assumptions, z3.Or(*q.returns))
+        if cex is not None:
+            raise Failed(f"{violated(['every string returns'])}: a string of length {length} "
+                         "on which no path returns", cex)
+    except Failed as f:
+        f.question = q  # whose terms the counterexample gives values to
+        raise
     return q
 
 
@@ -657,13 +669,9 @@ class NullPath(Question):
 
 
 def null_path(program, entry_symbol, callee, file, line, solver):
-    e = entry_of(program)
-    sym = program.function(entry_symbol)
-    program.refuse_unknown((sym.section, sym.value))
-    q = NullPath(program, solver, e, callee, file, line)
-    start = Path(e.m.copy(), [e.p == 0], (sym.section, sym.value))
-    if not solver.sat(start.cond + e.assumptions):
-        raise Failed("the assumptions of the null path are unsatisfiable")
+    begin = Start(program, entry_symbol)
+    q = NullPath(program, solver, begin.e, callee, file, line)
+    start = begin.path(solver, [begin.e.p == 0], "the assumptions of the null path are unsatisfiable")
     explore(program, solver, q, [start])
     if q.returns == 0:
         raise Failed(f"{violated(['the null path returns'])}: no path returns")

@@ -32,7 +32,7 @@ def main(argv=None):
     tally = report.Tally()
     try:
         program = run.Program(args.object)
-        prefix = args.prefix if args.prefix is not None else report.find_prefix(args.object)
+        prefix = args.prefix if args.prefix is not None else report.find_prefix(program)
     except run.Refused as r:
         tally.refuse("load", f"{args.object}: refused: {r}")
         return tally.end()
@@ -42,7 +42,7 @@ def main(argv=None):
     print(f"object {args.object}, prefix {prefix!r}, source {source}, __FILE__ {file!r}")
     if program.ignored:
         print("ignored, never executed: " + ", ".join(program.ignored))
-    target = report.Target(args.object, prefix, source, file, args.rlimit)
+    target = report.Target(args.object, prefix, source, file, args.rlimit, program)
     lengths = report.parse_lengths(args.lengths)
     for method in args.method or report.METHODS:
         report.run_method(target, tally, method, lengths, args.invariants)

@@ -64,26 +64,41 @@ class Tally:
         self.say(f"REFUSED {text}")
 
     def end(self):
-        if self.passed + self.failed + self.refused == 0:
-            print("checked nothing")
-            self.failed = 1
+        """The ending line; the exit status, 0 only if all proved."""
         if self.refused:
             print(f"{self.refused} refused, counted as failed (no verdict: not a failed claim)")
-        print(f"{self.passed} passed, {self.failed + self.refused} failed")
-        return 1 if self.failed + self.refused else 0
+        return 0 if summary(self.passed, self.failed + self.refused) else 1
+
+
+def summary(passed, failed):
+    """A checker's ending, "N passed, N failed" (after "checked nothing",
+    counted as a failure, if it checked nothing); whether it passed: some
+    check passed and none failed."""
+    if passed + failed == 0:
+        print("checked nothing")
+        failed = 1
+    print(f"{passed} passed, {failed} failed")
+    return passed > 0 and failed == 0
 
 
 class Target:
     """One object and what its proofs need: the names, the null check's
-    line, the file as the build passes it, the solver's limit."""
+    line, the file as the build passes it, the solver's limit; `program`,
+    the object once loaded, if the caller has it."""
 
-    def __init__(self, path, prefix, source, file, rlimit=run.RLIMIT):
+    def __init__(self, path, prefix, source, file, rlimit=run.RLIMIT, program=None):
         self.path, self.prefix, self.source, self.file = path, prefix, source, file
         self.entry, self.alias, self.callee = (prefix + n for n in (C.ENTRY, C.ALIAS, C.CALLEE))
         self.rlimit = rlimit
+        self._program = program
 
     def program(self):
-        return run.Program(self.path)
+        """The object, loaded on the first method's call, so that a refusal to
+        load it is that method's verdict. A Program never changes once built:
+        every method and every solver shares it."""
+        if self._program is None:
+            self._program = run.Program(self.path)
+        return self._program
 
     def solver(self):
         return run.Solver(self.rlimit)
@@ -129,18 +144,17 @@ def inductive(t, tally, invariants=False):
 
 
 def bounded(t, tally, lengths):
-    program, solver = t.program(), t.solver()
-    start = time.time()
-    depth, assumed = 0, frozenset()
-    for n in lengths:
-        at, queries = time.time(), solver.queries
-        try:
-            q = prove.bounded(program, t.entry, n, solver)
-        except run.Failed as f:
-            q = prove.Bounded(program, solver, prove.entry_of(program), n)
-            raise run.Failed(f"length {n}: " + _model(str(f), q, f))
-        depth, assumed = max(depth, q.depth), assumed | q.assumed
-        tally.say(f"  bounded, length {n}: {time.time() - at:.1f} s, {solver.queries - queries} queries")
+    solver = t.solver()
+    start = at = time.time()
+    depth, assumed, queries = 0, frozenset(), 0
+    try:
+        for q in prove.bounded(t.program(), t.entry, lengths, solver):
+            depth, assumed = max(depth, q.depth), assumed | q.assumed
+            tally.say(f"  bounded, length {q.length}: {time.time() - at:.1f} s, "
+                      f"{solver.queries - queries} queries")
+            at, queries = time.time(), solver.queries
+    except run.Failed as f:
+        raise run.Failed(f"length {f.question.length}: " + _model(str(f), f.question, f))
     tally.proved("bounded", f"bounded, every length from {lengths[0]} to {lengths[-1]} "
                             f"({len(lengths)} lengths), stack within [entry r1 - {depth}, entry r1], "
                             f"assuming {prove.clear_of(assumed)}: "
@@ -149,7 +163,8 @@ def bounded(t, tally, lengths):
 
 
 def run_method(t, tally, method, lengths=None, invariants=False):
-    """One method's verdict into the tally: 'proved', 'failed' or 'refused'."""
+    """One method's verdict into the tally; returns it, 'proved', 'failed'
+    or 'refused', and its text."""
     try:
         {"body": lambda: body(t, tally), "null": lambda: null(t, tally),
          "inductive": lambda: inductive(t, tally, invariants),
@@ -158,7 +173,8 @@ def run_method(t, tally, method, lengths=None, invariants=False):
         tally.violated(method, f"{method}: {f}")
     except run.Refused as r:
         tally.refuse(method, f"{method}: refused: {r}")
-    return tally.verdicts[-1][1]
+    _, verdict, text = tally.verdicts[-1]
+    return verdict, text
 
 
 def default_source():
@@ -166,8 +182,8 @@ def default_source():
     return os.path.join(here, "common", "lib", "libc", "string", "strrchr.cpp"), here
 
 
-def find_prefix(path):
+def find_prefix(program):
     """The prefix of the object's one global strrchr, or None."""
-    names = [s.name for s in run.Program(path).elf.symbols
+    names = [s.name for s in program.elf.symbols
              if s.name.endswith(C.ENTRY) and s.type == "FUNC" and s.bind == "GLOBAL"]
     return names[0][:-len(C.ENTRY)] if len(names) == 1 else None

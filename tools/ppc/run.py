@@ -47,9 +47,10 @@ class Impossible(Exception):
 
 # Each query's budget, in z3's own deterministic resource units: the same
 # query takes the same count on any machine at any load, so a verdict never
-# depends on a clock. The proofs' largest query takes about RLIMIT_USED.
+# depends on a clock. The proofs' largest query takes some tens of millions;
+# a count moves with the terms that z3 holds from the run before the query,
+# so that the same query after another method's takes another count.
 RLIMIT = 500_000_000
-RLIMIT_USED = 26_000_000
 
 
 def _resource_count(s):
@@ -376,11 +377,8 @@ def merge(a, b):
     common = a.cond[:n]
     ca = z3.And(*a.cond[n:])
     cb = z3.And(*b.cond[n:])
-    m = Machine([_merge_term(ca, x, y) for x, y in zip(a.m.gpr, b.m.gpr)],
-                [_merge_term(ca, x, y) for x, y in zip(a.m.cr, b.m.cr)],
-                _merge_term(ca, a.m.so, b.m.so), _merge_term(ca, a.m.ov, b.m.ov),
-                _merge_term(ca, a.m.ca, b.m.ca), _merge_term(ca, a.m.lr, b.m.lr),
-                _merge_term(ca, a.m.ctr, b.m.ctr), _merge_term(ca, a.m.xer_rest, b.m.xer_rest))
+    m = Machine.from_slots({name: _merge_term(ca, x, y)
+                            for (name, x), (_, y) in zip(a.m.slots(), b.m.slots())})
     assert a.stack_shape() == b.stack_shape(), "paths merge only with the same stack"
     p = Path(m, common + [z3.Or(ca, cb)], a.where,
              {k: _merge_term(ca, v, b.ghost[k]) for k, v in a.ghost.items()},
@@ -423,7 +421,8 @@ class Policy:
     def wild_return(self, path, loc, target):
         """An indirect branch (bclr, bcctr) to an address that is neither
         the caller's nor code of the object: the routine leaves, but not by
-        returning to its caller."""
+        returning to its caller. It must raise (Refused, Failed, or
+        Impossible for a path that cannot happen): the run cannot go on."""
         raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
 
     def runaway(self, path, loc):
@@ -569,8 +568,6 @@ def _step(program, solver, policy, p):
                 policy.wild_return(q, loc, target)
             except Impossible:
                 continue
-        if where is None:
-            raise Refused(f"{loc}: an indirect branch to an address the proof cannot name")
         q.where = where
         outs.append(q)
     return outs

@@ -59,6 +59,21 @@ class Machine:
         return Machine(self.gpr, self.cr, self.so, self.ov, self.ca, self.lr, self.ctr,
                        self.xer_rest)
 
+    def slots(self):
+        """(name, term) of every register: r0 to r31, cr0 to cr31, so, ov,
+        ca, xer (the rest of XER), lr and ctr."""
+        return [(f"r{i}", v) for i, v in enumerate(self.gpr)] + \
+            [(f"cr{i}", v) for i, v in enumerate(self.cr)] + \
+            [("so", self.so), ("ov", self.ov), ("ca", self.ca), ("xer", self.xer_rest),
+             ("lr", self.lr), ("ctr", self.ctr)]
+
+    @classmethod
+    def from_slots(cls, values):
+        """The Machine whose registers are `values`, a term for each name of slots()."""
+        return cls([values[f"r{i}"] for i in range(32)], [values[f"cr{i}"] for i in range(32)],
+                   values["so"], values["ov"], values["ca"], values["lr"], values["ctr"],
+                   values["xer"])
+
     def cr_word(self):
         return z3.Concat(*[z3.If(b, bv(1, 1), bv(0, 1)) for b in self.cr])
 
