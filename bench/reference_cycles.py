@@ -67,6 +67,7 @@ import os
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
+import tally
 from powerpc import psim_cycles
 
 # Lengths of equal digit count, so that the program's own reading of its
@@ -128,8 +129,8 @@ def main():
             if later:
                 print(f"Not run: loop {', '.join(map(str, later))}, which needs the loops above")
             break
-    print(f"\n{passed} passed, {failed} failed")
-    return 0 if passed and not failed else 1
+    print()
+    return tally.end(passed, failed)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ from fractions import Fraction as F
 
 import cycle_counts
 import instruction_counts
+import tally
 
 # The plain loop's figures, and ours well inside every target; each row
 # below changes some of ours.
@@ -80,8 +81,8 @@ def main():
         got = instruction_counts.meets(value, target)
         verdict(got == met, f"instructions, {what}: {'met' if got else 'missed'}"
                 + ("" if got == met else f", expected {'met' if met else 'missed'}"))
-    print(f"\n{passed} passed, {failed} failed")
-    return 0 if passed and not failed else 1
+    print()
+    return tally.end(passed, failed)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ may be read but the routine's own stack frame.
 import argparse
 import sys
 
+import tally
 from powerpc import effective_address, find_routine, qemu_trace, reads_data
 
 LENGTHS = (0, 1, 2, 3, 7, 8, 64, 255)
@@ -80,8 +81,7 @@ def main():
     if not cases:  # a check that looked at nothing has failed
         print("FAIL no cases: nothing was checked")
         failures = 1
-    print(f"{passed} passed, {failures} failed")
-    return 1 if failures else 0
+    return tally.end(passed, failures)
 
 
 if __name__ == "__main__":

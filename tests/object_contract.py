@@ -17,6 +17,7 @@ import sys
 
 from ppc import elf
 from ppc.decode import Unknown, decode_words
+import tally
 from powerpc import reads_data, run
 
 PC_RELATIVE = {
@@ -217,8 +218,7 @@ def main():
         print(f"{args.object}: broken: {promise}")
     if not broken:
         print(f"{args.object}: the binary contract holds")
-    print(f"{contract.checked - len(broken)} passed, {len(broken)} failed")
-    return 1 if broken else 0
+    return tally.end(contract.checked - len(broken), len(broken))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@ import os
 import re
 import time
 
+import tally
+
 from ppc import contract as C
 from ppc import prove, run
 
@@ -67,18 +69,7 @@ class Tally:
         """The ending line; the exit status, 0 only if all proved."""
         if self.refused:
             print(f"{self.refused} refused, counted as failed (no verdict: not a failed claim)")
-        return 0 if summary(self.passed, self.failed + self.refused) else 1
-
-
-def summary(passed, failed):
-    """A checker's ending, "N passed, N failed" (after "checked nothing",
-    counted as a failure, if it checked nothing); whether it passed: some
-    check passed and none failed."""
-    if passed + failed == 0:
-        print("checked nothing")
-        failed = 1
-    print(f"{passed} passed, {failed} failed")
-    return passed > 0 and failed == 0
+        return tally.end(self.passed, self.failed + self.refused)
 
 
 class Target:

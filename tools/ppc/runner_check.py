@@ -39,6 +39,7 @@ import random
 import sys
 import time
 
+import tally
 import z3
 from unicorn import (UC_ARCH_PPC, UC_HOOK_CODE, UC_HOOK_MEM_READ, UC_HOOK_MEM_WRITE,
                      UC_MODE_BIG_ENDIAN, UC_MODE_PPC32, Uc, UcError)
@@ -486,8 +487,8 @@ def main(argv=None):
     if args.plant:
         ok = failed > 0
         print(f"planted {args.plant}: {failed} of {passed + failed} cases differ from qemu")
-        return U.summary(int(ok), int(not ok), checked=True)
-    return U.summary(passed, failed, checked=passed + failed)
+        return tally.end(int(ok), int(not ok))
+    return tally.end(passed, failed)
 
 
 if __name__ == "__main__":

@@ -36,6 +36,7 @@ operations that the fault changes.
 """
 import random
 
+import tally
 import z3
 from unicorn import Uc, UcError, UC_ARCH_PPC, UC_MODE_PPC32, UC_MODE_BIG_ENDIAN
 from unicorn import ppc_const as P
@@ -462,16 +463,6 @@ def plant_fault(name):
     return operations
 
 
-def summary(passed, failed, checked):
-    """A checker's last line, "N passed, N failed", and its exit status;
-    a checker that `checked` nothing says so, and fails."""
-    if not checked:
-        print("checked nothing")
-        failed = 1
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 def object_words(paths):
     words = []
     for path in paths:
@@ -572,5 +563,5 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
         ok = caught > 0 and not others and not refused
         print(f"planted {plant}: {caught} runs of {', '.join(planted_ops)} differ from qemu"
               + (f"; others differ too: {others}" if others else ""))
-        return summary(int(ok), int(not ok), checked=True)
-    return summary(runs - mismatched, mismatched + refused, checked=runs)
+        return tally.end(int(ok), int(not ok))
+    return tally.end(runs - mismatched, mismatched + refused)
