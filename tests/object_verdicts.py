@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+"""The proof's verdict on hand-written objects (tests/objects/NAME.S):
+
+    object_verdicts.py --cc CC --prove PROVE --source S --file F OBJECT.S...
+
+Each object is the routine in a shape that a compiler or a linker makes of
+it, right or wrong, and says in its head comment what the proof must say:
+
+    expect: proved                  every method proves it;
+    expect: violated: CLAIM         the proof fails, and every method that
+                                    fails names CLAIM (a regular expression)
+                                    alone, with no refusal;
+    expect: refused: TEXT           the proof refuses it, each refusal or
+                                    failure naming TEXT (a regular
+                                    expression), and nothing is violated.
+
+Optional lines: `lengths: 0-4`, the bounded proof's lengths (0-4 unless
+given); `methods: null body`, the methods run (all unless given); `edit:
+NAME ARGS`, an edit of the assembled ELF file (EDITS below) for what the
+assembler cannot write. Each object is assembled by CC (the GNU assembler,
+through the preprocessor) with PREFIX zelkns_, CHECK_LINE the source's
+null check and CHECK_FILE the file as the build passes it; tools/prove runs
+it, and its exit status must agree with its verdicts. Ends with "N passed,
+N failed"; a run that checked nothing fails.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
+import tally  # noqa: E402
+from ppc import report  # noqa: E402
+
+PREFIX = "zelkns_"
+DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit):\s*(.*?)\s*$", re.M)
+VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(\w+): ?(.*)$")
+
+# An edit takes the file's bytes and the directive's arguments, and gives
+# the new bytes.
+EDITS = {}
+
+
+def directives(path):
+    with open(path) as f:
+        text = f.read()
+    out = {}
+    for key, value in DIRECTIVE.findall(text):
+        out.setdefault(key, []).append(value)
+    return out
+
+
+def build(args, path, tmp, edits):
+    out = os.path.join(tmp, os.path.basename(path)[:-2] + ".o")
+    line = report.check_line(args.source)
+    subprocess.run(args.cc + ["-c", "-x", "assembler-with-cpp", "-Wa,-mregnames",
+                              f"-I{os.path.dirname(os.path.abspath(path))}",
+                              f"-DPREFIX={PREFIX}", f"-DCHECK_LINE={line}",
+                              f'-DCHECK_FILE="{args.file}"', path, "-o", out], check=True)
+    for edit in edits:
+        name, *rest = edit.split()
+        with open(out, "rb") as f:
+            raw = f.read()
+        with open(out, "wb") as f:
+            f.write(EDITS[name](raw, *rest))
+    return out
+
+
+def verdicts(output):
+    """(method, "ok" | "FAIL" | "REFUSED", text) of each verdict printed."""
+    out = []
+    for line in output.splitlines():
+        m = VERDICT.match(line)
+        if m:
+            out.append((m.group(2), m.group(1), m.group(3)))
+    return out
+
+
+def judge(expect, found, status):
+    """None when the verdicts are what the object expects, else why not."""
+    if not found:
+        return "tools/prove printed no verdict"
+    failed = [(m, v, t) for m, v, t in found if v != "ok"]
+    if (status == 0) != (not failed):
+        return f"tools/prove exited {status} with {len(failed)} verdicts not proved"
+    kind, _, what = expect.partition(":")
+    what = what.strip()
+    if kind == "proved":
+        return None if not failed else f"expected proved: {failed}"
+    if not failed:
+        return f"expected {expect}, but every method proved it"
+    for method, v, text in failed:
+        if kind == "violated":
+            named = re.findall(r"violated: (.*?)(?: \(|: |$)", text)
+            if v != "FAIL" or not named or not all(
+                    re.fullmatch(what, n) for part in named for n in part.split(", ")):
+                return f"expected a violation of {what!r} alone: {method}: {v}: {text}"
+        elif kind == "refused":
+            if v != "REFUSED" or not re.search(what, text):
+                return f"expected a refusal naming {what!r}: {method}: {v}: {text}"
+        else:
+            return f"unknown expectation {expect!r}"
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("objects", nargs="+")
+    ap.add_argument("--cc", required=True, help="the target's C compiler driver, GCC's")
+    ap.add_argument("--prove", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--file", required=True)
+    args = ap.parse_args()
+    args.cc = args.cc.split(";")
+    passed = failed = 0
+    for path in args.objects:
+        d = directives(path)
+        name = os.path.basename(path)
+        if len(d.get("expect", [])) != 1:
+            print(f"FAIL {name}: {len(d.get('expect', []))} expect lines, not one")
+            failed += 1
+            continue
+        with tempfile.TemporaryDirectory() as tmp:
+            obj = build(args, path, tmp, d.get("edit", []))
+            cmd = [args.prove, obj, "--source", args.source, "--file", args.file, "--prefix", PREFIX,
+                   "--lengths", d.get("lengths", ["0-4"])[0]]
+            for method in " ".join(d.get("methods", [])).split():
+                cmd += ["--method", method]
+            r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        why = judge(d["expect"][0], verdicts(r.stdout), r.returncode)
+        if why is None:
+            print(f"ok   {name}: {d['expect'][0]}")
+            passed += 1
+        else:
+            print(r.stdout, end="")
+            print(f"FAIL {name}: {why}")
+            failed += 1
+    return tally.end(passed, failed)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
