@@ -109,6 +109,9 @@ def ghost_facts(e, g):
     k, m, mp, mpp, b, bp, c = g["k"], g["m"], g["mp"], g["mpp"], g["b"], g["bp"], e.c
     return [("k != 0", k != 0), ("k != 1", k != 1), ("k != 2", k != 2), ("c != 0", c != 0),
             ("c = 0", c == 0), ("b != 0", b != 0), ("b = c", b == c), ("b != c", b != c),
+            # A loop whose head comes before its first load: no byte yet,
+            # or the last one not the terminator.
+            ("k = 0 or b != 0", z3.Or(k == 0, b != 0)),
             ("b' != 0", bp != 0), ("b' = c", bp == c), ("b' != c", bp != c),
             ("m = k", m == k), ("m = (b = c ? k : m')", m == z3.If(b == c, k, mp)),
             ("m' = (b' = c ? k-1 : m'')", mp == z3.If(bp == c, k - 1, mpp)),
