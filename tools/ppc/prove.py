@@ -211,6 +211,9 @@ class Question(Policy):
             path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
         path.stored = path.stored | {d + j for j in range(size)}
 
+    def aligned(self, path, address, size):
+        return self.solver.valid(self.facts(path), address & (size - 1) == 0)
+
     def reached(self, path):
         """A return or a call: the path's deepest r1 counts, if it can happen."""
         if -path.low > self.depth and self.solver.sat(self.facts(path)):

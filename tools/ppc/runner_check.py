@@ -130,6 +130,9 @@ class Follow(R.Policy):
         for j in range(size):
             self.stored[(a + j) & MASK] = z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value)
 
+    def aligned(self, path, address, size):
+        return self.ev(address) % size == 0
+
     def call(self, path, loc, name):
         m = path.m
         self.calls.append((name, [self.ev(g) for g in m.gpr], self.ev(m.cr_word()), self.ev(m.lr)))
