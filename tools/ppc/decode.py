@@ -14,7 +14,7 @@ dcbtst) and sync; floating point, string loads, traps, system calls and the
 other cache and storage controls are refused. Reserved bits that are set,
 and the invalid forms (a load with update whose base is 0 or its target,
 lmw whose base is among the registers that it loads, a 64-bit compare),
-are refused as qemu refuses them, or where qemu runs them all the same.
+are refused, whether qemu refuses them or runs them.
 """
 from dataclasses import dataclass
 

@@ -394,10 +394,11 @@ def s_stmw(m, i, imm16, mem, cia):
 
 
 def s_no_effect(m, i, imm16, mem, cia):
-    """dcbt and dcbtst are hints: they may bring a block into the cache but
-    never fault and read nothing architecturally, so that they are no read
-    of the string and no access that the memory is asked about. sync orders
-    accesses, which a lone thread cannot see. None changes a register."""
+    """dcbt and dcbtst are hints: they may bring a block into the cache, but
+    they never fault and architecturally read nothing, so that the memory
+    is not asked about them: a touch of p is no read of the string, nor of
+    a null p. sync orders accesses, which a lone thread cannot see. None
+    changes a register."""
 
 
 # -- branches
