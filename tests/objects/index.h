@@ -3,9 +3,13 @@
 /*
  * The plain loop with an index register: byte k read as p + r7, r7 from
  * START; the latest match kept as an index in r5 (the match's own, NONE
- * for none) when INDEX_RESULT is defined, as its address otherwise.
+ * for none; MATCH_INDEX, if an object defines it, sets it) when
+ * INDEX_RESULT is defined, as its address otherwise.
  */
 #include "shape.h"
+#ifndef MATCH_INDEX
+#define MATCH_INDEX mr r5, r7
+#endif
 	report_strings
 	.text
 	.align 2
@@ -24,7 +28,7 @@ ENTRY(.Lend - NAME(strrchr))
 	cmplw r6, r4
 	bne .Lnot
 #ifdef INDEX_RESULT
-	mr r5, r7
+	MATCH_INDEX
 #else
 	add r5, r3, r7
 #endif
