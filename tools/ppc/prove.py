@@ -355,10 +355,11 @@ class Inductive:
         cands = []
         slots = dict(head.vars.slots())
         arrived = dict(first.m.slots())
+        menu = C.menu(self.e, head.ghost)  # the same terms for every register
         for name, var in slots.items():
             base = z3.simplify(arrived[name])
             if var.sort() == z3.BitVecSort(32):
-                for tname, term in C.menu(self.e, head.ghost):
+                for tname, term in menu:
                     cands.append(Candidate(f"{name} = {tname}", var == term, name, term))
             if _free_vars(base) <= inputs:
                 cands.append(Candidate(f"{name} = {_show(base)}", var == base, name, base))
