@@ -3,12 +3,15 @@
 /*
  * The plain loop with an index register: byte k read as p + r7, r7 from
  * START; the latest match kept as an index in r5 (the match's own, NONE
- * for none; MATCH_INDEX, if an object defines it, sets it) when
- * INDEX_RESULT is defined, as its address otherwise.
+ * for none; MATCH_INDEX, if an object defines it, sets it, and the result
+ * is p + r5 + PAST) when INDEX_RESULT is defined, as its address otherwise.
  */
 #include "shape.h"
 #ifndef MATCH_INDEX
 #define MATCH_INDEX mr r5, r7
+#endif
+#ifndef PAST
+#define PAST 0
 #endif
 	report_strings
 	.text
@@ -40,6 +43,7 @@ ENTRY(.Lend - NAME(strrchr))
 	cmpwi r5, NONE
 	beq .Lnone
 	add r3, r3, r5
+	addi r3, r3, PAST
 	blr
 .Lnone:
 	li r3, 0
