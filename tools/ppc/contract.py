@@ -94,13 +94,20 @@ def menu(e, g):
     for name, byte in (("b", g["b"]), ("b'", g["bp"])):
         terms += [(f"zext({name})", z3.ZeroExt(24, byte)), (f"sext({name})", z3.SignExt(24, byte))]
     terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-3, -2, -1, 0, 1, 2)]
+    # An index register: byte k as p + an index.
+    terms += [(f"k{d:+d}" if d else "k", k + d) for d in (-1, 0, 1)]
     # The latest match, as its address or one or two past it, with 0, 1
-    # or 2 standing for none (n makes "past - n" null with no test).
+    # or 2 standing for none (n makes "past - n" null with no test); and as
+    # its index from p, or one or two past it: m-1, m and m+1, whose none
+    # is -1, 0 and 1.
     for none in (0, 1, 2):
         for d in (-1, 0, 1):
             for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
                 at = f"p+{name}{d:+d}" if d else f"p+{name}"
                 terms.append((f"({name}=0 ? {none} : {at})", z3.If(m == 0, bv(none), p + m + d)))
+    for d in (-1, 0, 1):
+        for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
+            terms.append((f"{name}{d:+d}" if d else name, m + d))
     return terms
 
 
@@ -109,6 +116,9 @@ def ghost_facts(e, g):
     k, m, mp, mpp, b, bp, c = g["k"], g["m"], g["mp"], g["mpp"], g["b"], g["bp"], e.c
     return [("k != 0", k != 0), ("k != 1", k != 1), ("k != 2", k != 2), ("c != 0", c != 0),
             ("c = 0", c == 0), ("b != 0", b != 0), ("b = c", b == c), ("b != c", b != c),
+            # A loop whose head comes before its first load: no byte yet,
+            # or the last one not the terminator.
+            ("k = 0 or b != 0", z3.Or(k == 0, b != 0)),
             ("b' != 0", bp != 0), ("b' = c", bp == c), ("b' != c", bp != c),
             ("m = k", m == k), ("m = (b = c ? k : m')", m == z3.If(b == c, k, mp)),
             ("m' = (b' = c ? k-1 : m'')", mp == z3.If(bp == c, k - 1, mpp)),

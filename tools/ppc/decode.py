@@ -8,11 +8,13 @@ no '.' or 'o' suffix but for andi./andis./addic., which have no other
 form), its operands as fields, and what kind of memory access it makes.
 A word whose operation, operand form or reserved bits the decoder does not
 know raises Unknown: it is never guessed. The forms known are the user-level
-integer instructions that compilers emit for 32-bit code; floating point,
-string and multiple-word loads, traps, system calls and cache control are
-refused. Reserved bits that are set, and the invalid forms (a load with
-update whose base is 0 or its target, a 64-bit compare), are refused as
-qemu refuses them.
+integer instructions that compilers emit for 32-bit code, with the
+multiple-word load and store (lmw, stmw), the data cache touches (dcbt,
+dcbtst) and sync; floating point, string loads, traps, system calls and the
+other cache and storage controls are refused. Reserved bits that are set,
+and the invalid forms (a load with update whose base is 0 or its target,
+lmw whose base is among the registers that it loads, a 64-bit compare),
+are refused, whether qemu refuses them or runs them.
 """
 from dataclasses import dataclass
 
@@ -28,12 +30,15 @@ def _sext(value, bits):
 @dataclass(frozen=True)
 class Access:
     """A memory access: load or store, its width in bytes, whether a load
-    extends the sign (lha), whether it updates rA, whether rB is the index."""
+    extends the sign (lha), whether it updates rA, whether rB is the index;
+    `multiple` for lmw and stmw, one word for each register from rT to r31,
+    at ascending addresses."""
     kind: str
     size: int
     signed: bool = False
     update: bool = False
     indexed: bool = False
+    multiple: bool = False
 
 
 @dataclass(frozen=True)
@@ -74,10 +79,14 @@ class Insn:
     def bi(self):
         return self.ra
 
+    def registers(self):
+        """The registers that lmw loads or stmw stores: rT to r31."""
+        return set(range(self.rt, 32)) if self.access.multiple else {self.rt}
+
     def writes_gpr(self):
         """The GPRs that the operation writes."""
         if self.access:
-            out = {self.rt} if self.access.kind == "load" else set()
+            out = self.registers() if self.access.kind == "load" else set()
             return out | ({self.ra} if self.access.update else set())
         if self.name in _WRITES_RT:
             return {self.rt}
@@ -90,7 +99,7 @@ class Insn:
         if self.access:
             out = {self.ra} - {0} if not self.access.update else {self.ra}
             out |= {self.rb} if self.access.indexed else set()
-            return out | ({self.rt} if self.access.kind == "store" else set())
+            return out | (self.registers() if self.access.kind == "store" else set())
         if self.name in _WRITES_RA:
             out = {self.rt}
             if self.form == "X" and self.name not in ("srawi", "cntlzw", "extsb", "extsh"):
@@ -108,6 +117,8 @@ class Insn:
             return {self.ra, self.rb} if self.name not in ("addze", "addme", "subfze", "subfme", "neg") else {self.ra}
         if self.name in ("mtspr", "mtcrf"):
             return {self.rt}
+        if self.name in _TOUCH_NAMES:
+            return ({self.ra} - {0}) | {self.rb}
         return set()
 
     def __str__(self):
@@ -137,6 +148,9 @@ _D_MEM = {
     38: ("stb", Access("store", 1)), 39: ("stbu", Access("store", 1, update=True)),
     44: ("sth", Access("store", 2)), 45: ("sthu", Access("store", 2, update=True)),
 }
+# lmw and stmw: rT (rS) to r31, a word each.
+_D_MULTIPLE = {46: ("lmw", Access("load", 4, multiple=True)),
+               47: ("stmw", Access("store", 4, multiple=True))}
 # Opcode 31, X-form, by the 10-bit extended opcode: name, Rc allowed, the
 # operand shape ("rs_ra_rb": rA = rS op rB; "rs_ra": rA = op rS, rB 0;
 # "rs_ra_sh": srawi; "cmp"; "spr"; "mfcr"; "mtcrf"; "mem").
@@ -176,6 +190,11 @@ _XO31 = {
     232: ("subfme", True, False), 104: ("neg", True, False), 235: ("mullw", True, True),
     75: ("mulhw", False, True), 11: ("mulhwu", False, True),
 }
+# Opcode 31's data cache touches, by the 10-bit extended opcode: hints that
+# name an address and change no register or byte of memory.
+_TOUCHES = {278: "dcbt", 246: "dcbtst"}
+_TOUCH_NAMES = set(_TOUCHES.values())
+SYNC_WORD = 0x7C0004AC  # sync, L 0: lwsync and ptesync are not known
 _XL19_CR = {257: "crand", 449: "cror", 193: "crxor", 225: "crnand", 33: "crnor",
             289: "creqv", 129: "crandc", 417: "crorc"}
 SPRS = {1: "xer", 8: "lr", 9: "ctr"}
@@ -207,6 +226,11 @@ def decode(word):
     if op in _D_MEM:
         name, acc = _D_MEM[op]
         _refuse_invalid_update(word, name, acc, ra, rt)
+        return Insn(word, name, "D", rt=rt, ra=ra, imm=_sext(low16, 16), access=acc)
+    if op in _D_MULTIPLE:
+        name, acc = _D_MULTIPLE[op]
+        if acc.kind == "load" and ra >= rt:
+            _refuse(word, f"lmw with rA {ra} among the registers loaded, r{rt} to r31: an invalid form")
         return Insn(word, name, "D", rt=rt, ra=ra, imm=_sext(low16, 16), access=acc)
     if op in (10, 11):
         _refuse_wide_compare(word)
@@ -253,6 +277,14 @@ def _decode31(word, rt, ra, rb, rc):
             _refuse(word, f"{name} with bit 31 set")
         _refuse_invalid_update(word, name, acc, ra, rt)
         return Insn(word, name, "X", rt=rt, ra=ra, rb=rb, access=acc)
+    if xo10 in _TOUCHES:
+        if rt or rc:
+            _refuse(word, f"{_TOUCHES[xo10]} with TH or bit 31 set")
+        return Insn(word, _TOUCHES[xo10], "X", ra=ra, rb=rb)
+    if xo10 == SYNC_WORD >> 1 & 0x3FF:
+        if word != SYNC_WORD:
+            _refuse(word, "sync with L or reserved bits set (lwsync and ptesync are not known)")
+        return Insn(word, "sync", "X")
     if xo10 in _X31:
         name, rc_ok, shape = _X31[xo10]
         if rc and not rc_ok:
@@ -294,6 +326,10 @@ def _operands(i):
         if i.access.indexed:
             return f"{r(i.rt)},{r(i.ra)},{r(i.rb)}"
         return f"{r(i.rt)},{i.imm}({r(i.ra)})"
+    if i.name in _TOUCH_NAMES:
+        return f"{i.ra},{r(i.rb)}" if i.ra == 0 else f"{r(i.ra)},{r(i.rb)}"
+    if i.name == "sync":
+        return ""
     if i.name in ("cmpi", "cmpli"):
         return f"cr{i.crf},{r(i.ra)},{i.imm}"
     if i.name in ("cmp", "cmpl"):
@@ -353,7 +389,8 @@ def encode_d(op, rt, ra, imm):
 NOP = encode_d(24, 0, 0, 0)
 
 # Every load and store by name, with its access.
-ACCESSES = {name: acc for name, acc in list(_D_MEM.values()) + list(_X31_MEM.values())}
+ACCESSES = {name: acc for name, acc in
+            list(_D_MEM.values()) + list(_D_MULTIPLE.values()) + list(_X31_MEM.values())}
 
 
 def operation_words():
@@ -363,6 +400,7 @@ def operation_words():
     words = []
     for op in list(_D) + list(_D_MEM):
         words.append(encode_d(op, 3, 4, 8))
+    words += [encode_d(op, 28, 1, -16) for op in _D_MULTIPLE]
     words += [encode_d(10, 0, 4, 8), encode_d(11, 0, 4, 8)]
     words += [18 << 26 | 8, 18 << 26 | 9, 16 << 26 | 12 << 21 | 2 << 16 | 8,
               16 << 26 | 12 << 21 | 2 << 16 | 9]
@@ -387,6 +425,7 @@ def operation_words():
             words.append(w | 3 << 21 | 4 << 16 if shape not in ("mfcr", "mtcrf") else w | 3 << 21)
     for xo in _X31_MEM:
         words.append(31 << 26 | 3 << 21 | 4 << 16 | 5 << 11 | xo << 1)
+    words += [31 << 26 | 4 << 16 | 5 << 11 | xo << 1 for xo in _TOUCHES] + [SYNC_WORD]
     for xo, (name, oe_ok, takes_rb) in _XO31.items():
         for oe in ((0, 1) if oe_ok else (0,)):
             for rc in (0, 1):

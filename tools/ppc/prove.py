@@ -211,6 +211,9 @@ class Question(Policy):
             path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
         path.stored = path.stored | {d + j for j in range(size)}
 
+    def aligned(self, path, address, size):
+        return self.solver.valid(self.facts(path), address & (size - 1) == 0)
+
     def reached(self, path):
         """A return or a call: the path's deepest r1 counts, if it can happen."""
         if -path.low > self.depth and self.solver.sat(self.facts(path)):
@@ -352,10 +355,11 @@ class Inductive:
         cands = []
         slots = dict(head.vars.slots())
         arrived = dict(first.m.slots())
+        menu = C.menu(self.e, head.ghost)  # the same terms for every register
         for name, var in slots.items():
             base = z3.simplify(arrived[name])
             if var.sort() == z3.BitVecSort(32):
-                for tname, term in C.menu(self.e, head.ghost):
+                for tname, term in menu:
                     cands.append(Candidate(f"{name} = {tname}", var == term, name, term))
             if _free_vars(base) <= inputs:
                 cands.append(Candidate(f"{name} = {_show(base)}", var == base, name, base))

@@ -406,6 +406,10 @@ class Policy:
     def store(self, path, loc, address, size, value):
         raise NotImplementedError
 
+    def aligned(self, path, address, size):
+        """Whether an address is a multiple of size on the path (lmw, stmw)."""
+        raise NotImplementedError
+
     def call(self, path, loc, name):
         raise Failed(f"{loc}: calls {name}")
 
@@ -446,6 +450,9 @@ class _Memory:
 
     def store(self, address, size, value):
         self.policy.store(self.path, self.loc, z3.simplify(address), size, value)
+
+    def aligned(self, address, size):
+        return self.policy.aligned(self.path, z3.simplify(address), size)
 
 
 def section_offset(program, solver, facts, term, fits):

@@ -130,6 +130,9 @@ class Follow(R.Policy):
         for j in range(size):
             self.stored[(a + j) & MASK] = z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value)
 
+    def aligned(self, path, address, size):
+        return self.ev(address) % size == 0
+
     def call(self, path, loc, name):
         m = path.m
         self.calls.append((name, [self.ev(g) for g in m.gpr], self.ev(m.cr_word()), self.ev(m.lr)))
@@ -369,7 +372,28 @@ def xer_held():
     return _HELD[0]
 
 
-def qemu_run(case, entry_address):
+def multiple_words(elf):
+    """(section, offset) of each lmw and stmw word in the code."""
+    return [(s.name, off) for s in elf.sections if s.alloc and s.code
+            for off, w in elfmod.words(s) if w >> 26 in (46, 47)]
+
+
+def _multiple_accesses(u, a, loads, stores):
+    """lmw and stmw, whose words qemu moves in helpers that Unicorn's memory
+    hooks do not see: their accesses as the architecture defines them, at
+    qemu's registers before the instruction, a word for each register from
+    rT (rS) up at ascending addresses."""
+    w = int.from_bytes(u.mem_read(a, 4), "big")
+    rt, ra, d = w >> 21 & 31, w >> 16 & 31, (w & 0xFFFF ^ 0x8000) - 0x8000
+    ea = ((u.reg_read(U.GPRS[ra]) if ra else 0) + d) & MASK
+    for n in range(rt, 32):
+        if w >> 26 == 46:
+            loads.append(((ea + 4 * (n - rt)) & MASK, 4))
+        else:
+            stores.append(((ea + 4 * (n - rt)) & MASK, 4, u.reg_read(U.GPRS[n]) & MASK))
+
+
+def qemu_run(case, entry_address, multiples=()):
     uc = Uc(UC_ARCH_PPC, UC_MODE_PPC32 | UC_MODE_BIG_ENDIAN)
     for page, data in case.pages.items():
         uc.mem_map(page, PAGE)
@@ -388,6 +412,9 @@ def qemu_run(case, entry_address):
                           u.reg_read(P.UC_PPC_REG_CR) & MASK, u.reg_read(P.UC_PPC_REG_LR) & MASK))
     for a in stub_names:
         uc.hook_add(UC_HOOK_CODE, at_stub, begin=a, end=a + 3)
+    for a in multiples:
+        uc.hook_add(UC_HOOK_CODE, lambda u, a, size, d: _multiple_accesses(u, a, loads, stores),
+                    begin=a, end=a + 3)
     try:
         uc.emu_start(entry_address, case.lr, count=MAX_STEPS)
     except UcError as e:
@@ -437,6 +464,7 @@ def check_object(path, rng, cases, figures, shown):
         print(f"FAIL {path}: no global function to run")
         return 0, 1
     symbols = {s.name: s for s in elf.symbols if s.name in names}
+    multiples = multiple_words(elf)
     passed = failed = 0
     for n in range(cases):
         case = draw_case(rng, elf, names)
@@ -445,7 +473,8 @@ def check_object(path, rng, cases, figures, shown):
                 f"{len(case.string)} bytes, r1={case.gpr[1]:#x}, "
                 + ", ".join(f"{k}@{v:#x}" for k, v in case.bases.items()))
         try:
-            want = qemu_run(case, case.bases[sym.section] + sym.value)
+            want = qemu_run(case, case.bases[sym.section] + sym.value,
+                            [case.bases[s] + off for s, off in multiples])
             got = symbolic_run(runner, case)
             diff = differences(want, got)
         except Differ as e:

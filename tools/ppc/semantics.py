@@ -10,7 +10,8 @@ it) and all 32 bits of XER. step() applies one
 operation at the current instruction address `cia` and returns its Flow:
 whether a branch is taken (a Boolean, or None for no branch) and where to
 (a term). Memory goes through the caller's `memory`, with load(address,
-size) and store(address, size, value); the semantics never know which
+size), store(address, size, value) and aligned(address, size), whether an
+address is known to be a multiple of size; the semantics never know which
 question is being asked, nor what memory holds.
 
 A relocated instruction takes its 16-bit immediate from `imm16`, a term
@@ -365,6 +366,41 @@ def s_store(m, i, imm16, mem, cia):
         m.gpr[i.ra] = ea
 
 
+def _multiple(m, i, imm16, mem):
+    """The effective address of lmw or stmw, and the registers in order,
+    each at ea + 4 * (its number - rT). The architecture leaves an address
+    that is not word-aligned to an alignment interrupt or to results that
+    it does not define: such an access is not run."""
+    ea = z3.simplify(_address(m, i, imm16))
+    if not mem.aligned(ea, 4):
+        raise Unsupported(f"{i} at an address not known to be word-aligned")
+    return ea, range(i.rt, 32)
+
+
+def s_lmw(m, i, imm16, mem, cia):
+    # rA is not among the registers loaded (the decoder refuses that form),
+    # so ea holds throughout.
+    ea, regs = _multiple(m, i, imm16, mem)
+    for n in regs:
+        m.gpr[n] = mem.load(ea + 4 * (n - i.rt), 4)
+
+
+def s_stmw(m, i, imm16, mem, cia):
+    # Each word through the memory, as its own store: the stack's rules
+    # apply to each.
+    ea, regs = _multiple(m, i, imm16, mem)
+    for n in regs:
+        mem.store(ea + 4 * (n - i.rt), 4, m.gpr[n])
+
+
+def s_no_effect(m, i, imm16, mem, cia):
+    """dcbt and dcbtst are hints: they may bring a block into the cache, but
+    they never fault and architecturally read nothing, so that the memory
+    is not asked about them: a touch of p is no read of the string, nor of
+    a null p. sync orders accesses, which a lone thread cannot see. None
+    changes a register."""
+
+
 # -- branches
 def _bc_condition(m, i):
     bo = i.bo
@@ -456,6 +492,8 @@ SEMANTICS.update({name: _xo(f) for name, f in XO_COMPUTE.items()})
 SEMANTICS.update({name: _x(f) for name, f in X_COMPUTE.items()})
 SEMANTICS.update({name: _cr_op(f) for name, f in _CR_OPS.items()})
 SEMANTICS.update({name: s_load if acc.kind == "load" else s_store for name, acc in ACCESSES.items()})
+SEMANTICS.update({"lmw": s_lmw, "stmw": s_stmw, "dcbt": s_no_effect, "dcbtst": s_no_effect,
+                  "sync": s_no_effect})
 
 
 def step(m, insn, cia, memory, imm16=None):

@@ -123,6 +123,12 @@ def _operand_mask(insn):
         return 0x039FF800
     if insn.name == "mcrf":
         return 0x039C0000
+    if insn.name in ("lmw", "stmw"):
+        return 0x03FFFFFC  # a word-aligned displacement, so that the address is one
+    if insn.name in ("dcbt", "dcbtst"):
+        return 0x001FF800
+    if insn.name == "sync":
+        return 0
     if insn.form == "D":
         return 0x03FFFFFF
     if insn.form == "M":
@@ -155,6 +161,9 @@ class _Memory:
         for j in range(size):
             value = value << 8 | self.bytes[(a + j) & 0xFFFFFFFF]
         return S.bv(value, 8 * size)
+
+    def aligned(self, address, size):
+        return z3.simplify(address).as_long() % size == 0
 
     def store(self, address, size, value):
         a = self._at(address, size)
@@ -318,7 +327,9 @@ def random_state(rng, insn, run=None):
     memory = {}
     acc = insn.access
     if acc:
-        ea = DATA + rng.randrange(16, DATA_SIZE - 32) & ~1
+        # lmw and stmw: a word for each register from rT, word-aligned.
+        span = acc.size * len(insn.registers())
+        ea = DATA + rng.randrange(16, DATA_SIZE - 32 - span) & (~3 if acc.multiple else ~1)
         if rng.random() < 0.25:
             # Where the base and the displacement carry across the boundary
             # (or, without one, where the access straddles it).
@@ -329,6 +340,8 @@ def random_state(rng, insn, run=None):
                 ea = BOUNDARY - 1 - rng.randrange(min(-d, 8))
             else:
                 ea = BOUNDARY - rng.randrange(1, acc.size + 1)
+            if acc.multiple:
+                ea &= ~3
         if acc.indexed:
             if insn.ra == 0:
                 g[insn.rb] = ea
@@ -341,7 +354,7 @@ def random_state(rng, insn, run=None):
             ea = insn.imm & 0xFFFFFFFF
         else:
             g[insn.ra] = (ea - insn.imm) & 0xFFFFFFFF
-        for j in range(-4, 8):
+        for j in range(-4, span + 4):
             memory[(ea + j) & 0xFFFFFFFF] = rng.getrandbits(8)
     return state, memory
 
