@@ -655,7 +655,7 @@ class NullPath(Question):
             self.check(path, loc, C.plt_call_claims(m, self.program.got_pointer(loc.plt)),
                        f"the call of {name} through the PLT")
         if loc.plt_call:
-            self.check(path, loc, C.inline_plt_claims(m, self.program.directs[name], self.program.plt[name][1]),
+            self.check(path, loc, C.inline_plt_claims(m, self.program.directs[name], self.program.externals[name]),
                        f"the inline PLT call of {name}")
         for reg, what, want in C.null_arguments(self.file):
             got = self.pointer_string(path, loc, m.gpr[reg], f"{what} in r{reg}")

@@ -124,15 +124,32 @@ FIELD16 = {"R_PPC_ADDR16_HA": (_ha, False), "R_PPC_ADDR16_LO": (_lo, False),
            "R_PPC_REL16_LO": (_lo, True), "R_PPC_REL16_HI": (_hi, True)}
 BRANCH24 = {"R_PPC_REL24", "R_PPC_LOCAL24PC", "R_PPC_PLTREL24"}
 BRANCH14 = {"R_PPC_REL14"}
-# A GOT entry's offset from _GLOBAL_OFFSET_TABLE_, as each form takes it;
-# GOT16 itself is a signed 16-bit field, which ld checks.
-GOT16 = {"R_PPC_GOT16": _lo, "R_PPC_GOT16_LO": _lo, "R_PPC_GOT16_HI": _hi, "R_PPC_GOT16_HA": _ha}
+# The fields of a GOT entry's offset from _GLOBAL_OFFSET_TABLE_ (-fpic): GOT16
+# is the whole of it, a signed 16-bit field that ld checks.
+GOT16 = {"R_PPC_GOT16", "R_PPC_GOT16_LO", "R_PPC_GOT16_HI", "R_PPC_GOT16_HA"}
 GOT = "_GLOBAL_OFFSET_TABLE_"
 # An inline PLT call (-fno-plt): the PLT entry's address into a register,
 # its word into CTR, the call through CTR. ld makes the call direct when the
 # callee needs no PLT entry (a static link): every word that carries PLT16_*
 # or PLTSEQ becomes a nop, and the PLTCALL bcctrl a bl.
-PLT16 = {"R_PPC_PLT16_LO": _lo, "R_PPC_PLT16_HI": _hi, "R_PPC_PLT16_HA": _ha}
+PLT16 = {"R_PPC_PLT16_LO", "R_PPC_PLT16_HI", "R_PPC_PLT16_HA"}
+
+
+class _Halves:
+    """A 32-bit offset that ld chooses, held as the two 16-bit fields that
+    address it (the high half adjusted, and the low half, sign-extended),
+    so that a field is a variable and their sum the offset itself."""
+
+    def __init__(self, name):
+        self.ha, self.lo = z3.BitVec(f"{name}.ha", 16), z3.BitVec(f"{name}.lo", 16)
+        self.value = z3.Concat(self.ha, bv(0, 16)) + z3.SignExt(16, self.lo)
+
+    def field(self, kind):
+        if kind.endswith("_HA"):
+            return self.ha
+        if kind.endswith("_LO"):
+            return self.lo
+        return z3.simplify(_hi(self.value))
 
 
 class Located:
@@ -227,41 +244,56 @@ class Program:
     def _link_tables(self):
         """What ld assumes of the tables it makes: each GOT entry a word of
         its own, each PLT entry a word."""
-        offsets = [o for o, _ in self.got.values()]
+        offsets = [o.value for o, _ in self.got.values()]
         for i, o in enumerate(offsets):
             self.assumptions.append(o & 3 == 0)
             self.assumptions += [o != other for other in offsets[i + 1:]]
-        for address, _ in self.plt.values():
-            self.assumptions.append(address & 3 == 0)
+        for (name, addend), (o, _) in self.plt.items():
+            self.assumptions.append(self._plt_base(name, addend) + o.value & 3 == 0)
 
-    def got_entry(self, sym, short):
-        """A GOT entry's offset from _GLOBAL_OFFSET_TABLE_; ld's word there
-        holds the symbol's address. `short`: a GOT16 field reaches it."""
+    def _plt_base(self, name, addend):
+        """What a PLT entry's _Halves count from: the GOT pointer in the
+        PIC form, else 0."""
+        return self.got_pointer(addend) if self._pic_plt16() else bv(0)
+
+    def got_entry(self, sym, kind):
+        """A GOT16 field (`kind` its relocation type) of the symbol's GOT
+        entry, whose offset from _GLOBAL_OFFSET_TABLE_ ld chooses; ld's
+        word there holds the symbol's address."""
         key = (sym.name, sym.shndx, sym.value)
         if key not in self.got:
-            self.got[key] = (z3.BitVec(f"got.{sym.name}", 32), self.symbol_address(sym))
+            self.got[key] = _Halves(f"got.{sym.name}"), self.symbol_address(sym)
         offset = self.got[key][0]
-        if short:
-            self.assumptions.append(z3.ULT(offset + 0x8000, bv(0x10000)))
-        return offset
+        if kind == "R_PPC_GOT16":
+            # A signed 16-bit field: ld refuses an entry beyond it.
+            self.assumptions.append(offset.ha == 0)
+            return offset.lo
+        return offset.field(kind)
 
-    def plt_entry(self, sym):
-        """A PLT entry's address; its word holds the callee's address once
-        the dynamic linker has bound it."""
+    def plt_entry(self, sym, addend):
+        """A PLT entry's address from the GOT pointer that `addend` names
+        (ld makes one entry for each), as _Halves; its word holds the
+        callee's address once the dynamic linker has bound it."""
         if sym.shndx != elfmod.SHN_UNDEF:
             raise Refused(f"a PLT16 relocation against {sym.name}, which the object defines")
-        if sym.name not in self.plt:
-            self.plt[sym.name] = (z3.BitVec(f"plt.{sym.name}@", 32), self.symbol_address(sym))
-            self.directs[sym.name] = z3.Bool(f"direct.{sym.name}")
-        return self.plt[sym.name][0]
+        key = (sym.name, addend if addend >= 0x8000 else 0)
+        if key not in self.plt:
+            self.plt[key] = _Halves(f"plt.{sym.name}.{addend:x}"), self.symbol_address(sym)
+            self.directs.setdefault(sym.name, z3.Bool(f"direct.{sym.name}"))
+        return self.plt[key][0]
 
     def table_word(self, facts, address, size, solver):
         """The word of a GOT or PLT entry that `address` names under
         `facts`, or None: ld's tables are no section of the object."""
-        entries = [(self.global_offset_table() + o, w) for o, w in self.got.values()] + \
-            list(self.plt.values())
+        got = self.global_offset_table() if self.got else None
+        entries = [(got + o.value, w) for o, w in self.got.values()] + \
+            [(self._plt_base(name, a) + o.value, w) for (name, a), (o, w) in self.plt.items()]
+        if not entries:
+            return None
+        model = solver.model(facts)
         for at, word in entries:
-            if z3.is_true(z3.simplify(address == at)) or solver.valid(facts, address == at):
+            if model is not None and z3.is_true(model.eval(address == at, model_completion=True)) \
+                    and solver.valid(facts, address == at):
                 if size != 4:
                     raise Refused(f"a read of {size} bytes of a word that ld makes (GOT or PLT)")
                 return word
@@ -309,26 +341,23 @@ class Program:
                 if r.addend:
                     # ld takes x+n@got as x@got+n: no entry holds x+n.
                     raise Refused(f"{where}: a GOT relocation with an addend")
-                loc.imm16 = z3.simplify(GOT16[r.type](self.got_entry(r.symbol, r.type == "R_PPC_GOT16")))
+                loc.imm16 = self.got_entry(r.symbol, r.type)
                 return
             if r.type in PLT16 and r.offset == at + 2 and loc.insn.name in ("addis", "lwz", "addi"):
-                entry = self.plt_entry(r.symbol)
                 # ld's value is the entry's address from the GOT pointer in a
                 # shared library or PIE, which the PIC form adds to it (and in
                 # an executable it makes the addis a lis of the address itself).
-                pic = self._pic_plt16()
-                value = entry - self.got_pointer(r.addend) if pic else entry
-                loc.imm16 = z3.simplify(PLT16[r.type](value))
+                loc.imm16 = self.plt_entry(r.symbol, r.addend).field(r.type)
                 loc.direct = self.directs[r.symbol.name]
                 return
             if r.type == "R_PPC_PLTSEQ" and r.offset == at and not loc.insn.is_branch and \
                     not (loc.insn.access and loc.insn.access.kind == "store"):
-                self.plt_entry(r.symbol)
+                self.plt_entry(r.symbol, r.addend)
                 loc.direct = self.directs[r.symbol.name]
                 return
             if r.type == "R_PPC_PLTCALL" and r.offset == at and loc.insn.name == "bcctr" and \
                     loc.insn.lk and loc.insn.bo & 0x14 == 0x14:
-                self.plt_entry(r.symbol)
+                self.plt_entry(r.symbol, r.addend)
                 loc.plt_call = r.symbol.name
                 return
             if r.type in FIELD16 and r.offset == at + 2 and loc.insn.form == "D":
