@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
 /* Copyright (c) 2026 The zelk authors */
 /*
- * The normal path calls the scan, a local function of the object, as GCC
+ * The normal path calls the scan, local code of the routine, as GCC
  * -O0 calls a lambda out of line: the routine calls nothing on that path.
  * expect: violated: calls nothing
  * methods: inductive bounded
@@ -20,8 +20,8 @@ ENTRY(.Lend - NAME(strrchr))
 	addi r1, r1, 16
 	mtlr r0
 	blr
-.Lend:
 .Lscan:
 	scan .Lreport
+.Lend:
 .Lreport:
 	report_pic

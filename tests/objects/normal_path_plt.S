@@ -17,10 +17,10 @@ ENTRY(.Lend - NAME(strrchr))
 	cmpwi r3, 0
 	beq .Lreport
 	b NAME(strrchr_scan)@plt
-.Lend:
 	.globl NAME(strrchr_scan)
 	.type NAME(strrchr_scan), @function
 NAME(strrchr_scan):
 	scan .Lreport
+.Lend:
 .Lreport:
 	report_pic
