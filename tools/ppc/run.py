@@ -242,8 +242,8 @@ class Program:
         return self.externals[GOT]
 
     def _link_tables(self):
-        """What ld assumes of the tables it makes: each GOT entry a word of
-        its own, each PLT entry a word."""
+        """What ld makes of its tables: each GOT entry a word of its own,
+        each PLT entry a word."""
         offsets = [o.value for o, _ in self.got.values()]
         for i, o in enumerate(offsets):
             self.assumptions.append(o & 3 == 0)
@@ -310,6 +310,8 @@ class Program:
                 if r.type in PLT16 and isinstance(loc, Located):
                     forms.setdefault(r.type == "R_PPC_PLT16_LO", set()).add(loc.insn.ra != 0)
             form = forms.get(False) or forms.get(True)
+            if not form:
+                raise Refused("an inline PLT call with no PLT16 relocation")
             if len(form) != 1:
                 raise Refused("PLT16 relocations of both the PIC form and the absolute form")
             self._plt16_form = form.pop()
@@ -607,6 +609,23 @@ class _Memory:
         self.policy.store(self.path, self.loc, z3.simplify(address), size, value)
 
 
+class _Tables:
+    """The memory of a word of an inline PLT call: ld's tables alone."""
+
+    def __init__(self, program, solver, path, loc):
+        self.program, self.solver, self.path, self.loc = program, solver, path, loc
+
+    def load(self, address, size):
+        word = self.program.table_word(self.path.cond + self.program.assumptions,
+                                       z3.simplify(address), size, self.solver)
+        if word is None:
+            raise Refused(f"{self.loc}: a word of an inline PLT call that reads no PLT or GOT entry")
+        return word
+
+    def store(self, address, size, value):
+        raise Refused(f"{self.loc}: a word of an inline PLT call that stores")
+
+
 def section_offset(program, solver, facts, term, fits):
     """The (section, offset) that `term` names under `facts`, or None: the
     offset from a section's base that is constant as the term stands (for
@@ -674,10 +693,14 @@ def _step(program, solver, policy, p):
     cia = program.base[loc.section] + loc.offset
     r1_before = p.m.gpr[1]
     before = p.m.copy() if loc.direct is not None else None
+    memory = _Memory(policy, p, loc)
     if loc.direct is not None:
-        p.cond.append(z3.Not(loc.direct))  # its effects, where ld left the word as it is
+        # Its effects where ld leaves the word as it is; it reads nothing
+        # but ld's PLT (or GOT).
+        p.cond.append(z3.Not(loc.direct))
+        memory = _Tables(program, solver, p, loc)
     try:
-        flow = step(p.m, loc.insn, cia, _Memory(policy, p, loc), loc.imm16)
+        flow = step(p.m, loc.insn, cia, memory, loc.imm16)
     except Unsupported as e:
         raise Refused(f"{loc}: {e}")
     if loc.direct is not None:
