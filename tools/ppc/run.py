@@ -616,9 +616,11 @@ class _Tables:
         self.program, self.solver, self.path, self.loc = program, solver, path, loc
 
     def load(self, address, size):
-        word = self.program.table_word(self.path.cond + self.program.assumptions,
-                                       z3.simplify(address), size, self.solver)
+        facts = self.path.cond + self.program.assumptions
+        word = self.program.table_word(facts, z3.simplify(address), size, self.solver)
         if word is None:
+            if not self.solver.sat(facts):
+                raise Impossible()  # a path that a question with unpruned forks runs
             raise Refused(f"{self.loc}: a word of an inline PLT call that reads no PLT or GOT entry")
         return word
 
