@@ -95,7 +95,8 @@ class Patch:
 def _grow(raw, section, words):
     """The file with words appended to a section: the section grows, and
     what lies after it in the file moves down, by a multiple of 16 bytes so
-    that every alignment holds."""
+    that every alignment holds. A function that ends at the section's end
+    grows with it, so that the words are the routine's own."""
     words = words + [decode.NOP] * (-len(words) % 4)
     extra = b"".join(w.to_bytes(4, "big") for w in words)
     at = section.offset + section.size
@@ -104,6 +105,11 @@ def _grow(raw, section, words):
     for i in range(shnum):
         h = shoff + i * shentsize
         offset, size = struct.unpack_from(">II", raw, h + 0x10)
+        if struct.unpack_from(">I", raw, h + 4)[0] == 2:  # SHT_SYMTAB
+            for o in range(offset, offset + size, 16):
+                value, sym_size, info, _, shndx = struct.unpack_from(">IIBBH", raw, o + 4)
+                if shndx == section.index and info & 15 == 2 and value + sym_size == section.size:
+                    struct.pack_into(">I", raw, o + 8, sym_size + len(extra))
         if i == section.index:
             struct.pack_into(">I", raw, h + 0x14, size + len(extra))
         elif offset >= at and i != 0:

@@ -149,5 +149,20 @@ def call_claims(m, line):
             (f"the line {line}", m.gpr[7] == line)]
 
 
+def plt_call_claims(m, got_pointer):
+    """A call through a PLT stub that ld makes for a shared library or PIE:
+    the stub reads its PLT entry from r30, the GOT pointer that the call's
+    relocation names (.got2+0x8000 for -fPIC, _GLOBAL_OFFSET_TABLE_ for -fpic)."""
+    return [("r30 the GOT pointer at the PLT call", m.gpr[30] == got_pointer)]
+
+
+def inline_plt_claims(m, direct, callee):
+    """An inline PLT call (-fno-plt), unless ld made it a direct bl: CTR
+    the word of the callee's PLT entry, and r11 the same word, from which
+    the dynamic linker's lazy resolver tells the entry."""
+    return [("CTR the PLT word at the call", z3.Or(direct, m.ctr == callee)),
+            ("r11 the PLT word at the call", z3.Or(direct, m.gpr[11] == m.ctr))]
+
+
 def null_return_claims(e, m):
     return [("a null result", m.gpr[3] == 0)] + e.kept(m)

@@ -67,6 +67,7 @@ class Start:
         self.e = C.Entry(Machine.fresh("entry."), program.assumptions)
         sym = program.function(entry_symbol)
         self.where = (sym.section, sym.value)
+        self.e.extent = (sym.section, sym.value, sym.value + sym.size)
         program.refuse_unknown(self.where)
 
     def path(self, solver, cond, unsatisfiable, ghost=None):
@@ -235,6 +236,25 @@ class Question(Policy):
     def wild_return(self, path, loc, target):
         self.fail(path, f"{loc}: {violated(['the return to the caller'])}: "
                         f"a {loc.insn.name} to neither the caller's LR nor the object's code")
+
+    def branch(self, path, loc, where):
+        """The normal path calls nothing and stays within the routine; no
+        branch goes to a symbol that a program or library defining the same
+        name takes over (a global or weak one of the object: ld makes a
+        branch to it a call through the PLT, or binds it to another's)."""
+        self.preemptible(path, loc)
+        section, lo, hi = self.e.extent
+        if loc.insn.lk and where != (loc.section, loc.offset + 4):
+            self.fail(path, f"{loc}: {violated(['calls nothing'])}: calls {where[0]}+{where[1]:#x}")
+        if where[0] != section or not lo <= where[1] < hi:
+            self.fail(path, f"{loc}: {violated(['branches only within the routine'])}: "
+                            f"to {where[0]}+{where[1]:#x}, outside {section}+[{lo:#x}, {hi:#x})")
+
+    def preemptible(self, path, loc):
+        sym = loc.symbol
+        if sym is not None and sym.bind != "LOCAL":
+            self.fail(path, f"{loc}: {violated(['no branch to a preemptible symbol'])}: "
+                            f"to the {sym.bind.lower()} {sym.name}, which another definition takes over")
 
 
 class Induction(Question):
@@ -613,6 +633,9 @@ class NullPath(Question):
         return not self.program.sections[name].code and d < self.program.sections[name].size
 
     def string_load(self, path, loc, address, size):
+        word = self.program.table_word(self.facts(path), address, size, self.solver)
+        if word is not None:
+            return word
         where = section_offset(self.program, self.solver, self.facts(path), address, self.in_data)
         if where is None or not self.in_data(*where):
             through_p = z3.is_bv_value(z3.simplify(address - self.e.p))
@@ -632,6 +655,12 @@ class NullPath(Question):
             self.fail(path, f"{loc}: {violated(['calls only ' + self.callee])}: calls {name}")
         m = path.m
         self.check(path, loc, C.call_claims(m, self.line), f"the call of {name}")
+        if loc.plt is not None:
+            self.check(path, loc, C.plt_call_claims(m, self.program.got_pointer(loc.plt)),
+                       f"the call of {name} through the PLT")
+        if loc.plt_call:
+            self.check(path, loc, C.inline_plt_claims(m, self.program.directs[name], self.program.externals[name]),
+                       f"the inline PLT call of {name}")
         for reg, what, want in C.null_arguments(self.file):
             got = self.pointer_string(path, loc, m.gpr[reg], f"{what} in r{reg}")
             if got != want:
@@ -661,6 +690,9 @@ class NullPath(Question):
         path.frame = {k: v for k, v in path.frame.items() if k >= d}
         for k in range(d + C.LR_SAVE[0], d + C.LR_SAVE[1]):
             path.frame[k] = z3.BitVec(f"{tag}frame{k:+d}", 8)
+
+    def branch(self, path, loc, where):
+        self.preemptible(path, loc)  # its report may lie in another function
 
     def ret(self, path, loc):
         e, m = self.e, path.m

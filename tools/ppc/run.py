@@ -123,6 +123,33 @@ FIELD16 = {"R_PPC_ADDR16_HA": (_ha, False), "R_PPC_ADDR16_LO": (_lo, False),
            "R_PPC_ADDR16_HI": (_hi, False), "R_PPC_REL16_HA": (_ha, True),
            "R_PPC_REL16_LO": (_lo, True), "R_PPC_REL16_HI": (_hi, True)}
 BRANCH24 = {"R_PPC_REL24", "R_PPC_LOCAL24PC", "R_PPC_PLTREL24"}
+BRANCH14 = {"R_PPC_REL14"}
+# The fields of a GOT entry's offset from _GLOBAL_OFFSET_TABLE_ (-fpic): GOT16
+# is the whole of it, a signed 16-bit field that ld checks.
+GOT16 = {"R_PPC_GOT16", "R_PPC_GOT16_LO", "R_PPC_GOT16_HI", "R_PPC_GOT16_HA"}
+GOT = "_GLOBAL_OFFSET_TABLE_"
+# An inline PLT call (-fno-plt): the PLT entry's address into a register,
+# its word into CTR, the call through CTR. ld makes the call direct when the
+# callee needs no PLT entry (a static link): every word that carries PLT16_*
+# or PLTSEQ becomes a nop, and the PLTCALL bcctrl a bl.
+PLT16 = {"R_PPC_PLT16_LO", "R_PPC_PLT16_HI", "R_PPC_PLT16_HA"}
+
+
+class _Halves:
+    """A 32-bit offset that ld chooses, held as the two 16-bit fields that
+    address it (the high half adjusted, and the low half, sign-extended),
+    so that a field is a variable and their sum the offset itself."""
+
+    def __init__(self, name):
+        self.ha, self.lo = z3.BitVec(f"{name}.ha", 16), z3.BitVec(f"{name}.lo", 16)
+        self.value = z3.Concat(self.ha, bv(0, 16)) + z3.SignExt(16, self.lo)
+
+    def field(self, kind):
+        if kind.endswith("_HA"):
+            return self.ha
+        if kind.endswith("_LO"):
+            return self.lo
+        return z3.simplify(_hi(self.value))
 
 
 class Located:
@@ -133,6 +160,10 @@ class Located:
     def __init__(self, section, offset, insn, imm16=None, target=None):
         self.section, self.offset, self.insn = section, offset, insn
         self.imm16, self.target = imm16, target
+        self.symbol = None  # a relocated branch's symbol
+        self.plt = None  # a PLTREL24 call's addend, which locates the GOT pointer for ld's stub
+        self.direct = None  # a word of an inline PLT call: the Boolean "ld made the call direct"
+        self.plt_call = None  # a PLTCALL bcctrl: its callee's name
 
     def __str__(self):
         where = f"{self.section}+{self.offset:#x}"
@@ -167,6 +198,9 @@ class Program:
         self.externals = {}
         self.code = {}
         self.data_words = {}
+        self.got = {}  # a GOT16 symbol -> (its entry's offset from _GLOBAL_OFFSET_TABLE_, its word)
+        self.plt = {}  # a PLT16 callee -> (its PLT entry's address, its word)
+        self.directs = {}  # a PLT16 callee -> whether ld made its calls direct
         for s in self.sections.values():
             if s.code:
                 for off, insn in decode_words(elfmod.words(s)):
@@ -177,6 +211,7 @@ class Program:
             if r.section not in self.sections:
                 continue
             self._apply(r)
+        self._link_tables()
 
     def symbol_address(self, sym):
         if sym.shndx == elfmod.SHN_UNDEF:
@@ -187,6 +222,101 @@ class Program:
             raise Refused(f"symbol {sym.name} in a section that is not loaded")
         return self.base[sym.section] + sym.value
 
+    def got_pointer(self, addend):
+        """What ld's PLT code for a shared library or PIE reads r30 as, for
+        a PLT relocation's addend: this object's .got2 plus the addend from
+        0x8000 up (-fPIC), else _GLOBAL_OFFSET_TABLE_ (-fpic)."""
+        if addend >= 0x8000:
+            if ".got2" not in self.base:
+                raise Refused(f"a PLT relocation with addend {addend:#x}, which locates a .got2 "
+                              "that the object does not have")
+            return self.base[".got2"] + addend
+        return self.global_offset_table()
+
+    def global_offset_table(self):
+        sym = next((s for s in self.elf.symbols if s.name == GOT), None)
+        if sym is not None and sym.shndx != elfmod.SHN_UNDEF:
+            raise Refused(f"the object defines {GOT}, which ld makes")
+        if GOT not in self.externals:
+            self.externals[GOT] = z3.BitVec(f"{GOT}@", 32)
+        return self.externals[GOT]
+
+    def _link_tables(self):
+        """What ld makes of its tables: each GOT entry a word of its own,
+        each PLT entry a word."""
+        offsets = [o.value for o, _ in self.got.values()]
+        for i, o in enumerate(offsets):
+            self.assumptions.append(o & 3 == 0)
+            self.assumptions += [o != other for other in offsets[i + 1:]]
+        for (name, addend), (o, _) in self.plt.items():
+            self.assumptions.append(self._plt_base(name, addend) + o.value & 3 == 0)
+
+    def _plt_base(self, name, addend):
+        """What a PLT entry's _Halves count from: the GOT pointer in the
+        PIC form, else 0."""
+        return self.got_pointer(addend) if self._pic_plt16() else bv(0)
+
+    def got_entry(self, sym, kind):
+        """A GOT16 field (`kind` its relocation type) of the symbol's GOT
+        entry, whose offset from _GLOBAL_OFFSET_TABLE_ ld chooses; ld's
+        word there holds the symbol's address."""
+        key = (sym.name, sym.shndx, sym.value)
+        if key not in self.got:
+            self.got[key] = _Halves(f"got.{sym.name}"), self.symbol_address(sym)
+        offset = self.got[key][0]
+        if kind == "R_PPC_GOT16":
+            # A signed 16-bit field: ld refuses an entry beyond it.
+            self.assumptions.append(offset.ha == 0)
+            return offset.lo
+        return offset.field(kind)
+
+    def plt_entry(self, sym, addend):
+        """A PLT entry's address from the GOT pointer that `addend` names
+        (ld makes one entry for each), as _Halves; its word holds the
+        callee's address once the dynamic linker has bound it."""
+        if sym.shndx != elfmod.SHN_UNDEF:
+            raise Refused(f"a PLT16 relocation against {sym.name}, which the object defines")
+        key = (sym.name, addend if addend >= 0x8000 else 0)
+        if key not in self.plt:
+            self.plt[key] = _Halves(f"plt.{sym.name}.{addend:x}"), self.symbol_address(sym)
+            self.directs.setdefault(sym.name, z3.Bool(f"direct.{sym.name}"))
+        return self.plt[key][0]
+
+    def table_word(self, facts, address, size, solver):
+        """The word of a GOT or PLT entry that `address` names under
+        `facts`, or None: ld's tables are no section of the object."""
+        got = self.global_offset_table() if self.got else None
+        entries = [(got + o.value, w) for o, w in self.got.values()] + \
+            [(self._plt_base(name, a) + o.value, w) for (name, a), (o, w) in self.plt.items()]
+        if not entries:
+            return None
+        model = solver.model(facts)
+        for at, word in entries:
+            if model is not None and z3.is_true(model.eval(address == at, model_completion=True)) \
+                    and solver.valid(facts, address == at):
+                if size != 4:
+                    raise Refused(f"a read of {size} bytes of a word that ld makes (GOT or PLT)")
+                return word
+        return None
+
+    def _pic_plt16(self):
+        """Whether the object's PLT16 fields are the PIC form's, added to the
+        GOT pointer (addis rT,rA,x@plt@ha with rA not 0), or the absolute
+        form's (lis): decided by its high halves, else its low ones."""
+        if not hasattr(self, "_plt16_form"):
+            forms = {}
+            for r in self.elf.relocations:
+                loc = self.code.get((r.section, r.offset & ~3))
+                if r.type in PLT16 and isinstance(loc, Located):
+                    forms.setdefault(r.type == "R_PPC_PLT16_LO", set()).add(loc.insn.ra != 0)
+            form = forms.get(False) or forms.get(True)
+            if not form:
+                raise Refused("an inline PLT call with no PLT16 relocation")
+            if len(form) != 1:
+                raise Refused("PLT16 relocations of both the PIC form and the absolute form")
+            self._plt16_form = form.pop()
+        return self._plt16_form
+
     def _apply(self, r):
         sec = self.sections[r.section]
         where = f"{r.type} at {r.section}+{r.offset:#x} against {r.symbol.name}"
@@ -195,14 +325,42 @@ class Program:
             loc = self.code.get((r.section, at))
             if isinstance(loc, Unknown):
                 raise Refused(f"{where}: on a word the decoder does not know ({loc})")
-            if r.type in BRANCH24 and r.offset == at and loc.insn.name == "b" and not loc.insn.aa:
+            if (r.type in BRANCH24 and loc.insn.name == "b" or r.type in BRANCH14 and loc.insn.name == "bc") \
+                    and r.offset == at and not loc.insn.aa:
                 sym = r.symbol
                 if sym.shndx == elfmod.SHN_UNDEF:
+                    if r.type in BRANCH14:
+                        raise Refused(f"{where}: a conditional branch out of the object")
                     loc.target = ("external", sym.name)
+                    loc.plt = r.addend if r.type == "R_PPC_PLTREL24" else None
                 else:
                     # PLTREL24's addend locates the GOT for a PLT stub, not the target.
                     addend = 0 if r.type == "R_PPC_PLTREL24" else r.addend
                     loc.target = ("code", sym.section, sym.value + addend)
+                    loc.symbol = sym
+                return
+            if r.type in GOT16 and r.offset == at + 2 and loc.insn.form == "D":
+                if r.addend:
+                    # ld takes x+n@got as x@got+n: no entry holds x+n.
+                    raise Refused(f"{where}: a GOT relocation with an addend")
+                loc.imm16 = self.got_entry(r.symbol, r.type)
+                return
+            if r.type in PLT16 and r.offset == at + 2 and loc.insn.name in ("addis", "lwz", "addi"):
+                # ld's value is the entry's address from the GOT pointer in a
+                # shared library or PIE, which the PIC form adds to it (and in
+                # an executable it makes the addis a lis of the address itself).
+                loc.imm16 = self.plt_entry(r.symbol, r.addend).field(r.type)
+                loc.direct = self.directs[r.symbol.name]
+                return
+            if r.type == "R_PPC_PLTSEQ" and r.offset == at and not loc.insn.is_branch and \
+                    not (loc.insn.access and loc.insn.access.kind == "store"):
+                self.plt_entry(r.symbol, r.addend)
+                loc.direct = self.directs[r.symbol.name]
+                return
+            if r.type == "R_PPC_PLTCALL" and r.offset == at and loc.insn.name == "bcctr" and \
+                    loc.insn.lk and loc.insn.bo & 0x14 == 0x14:
+                self.plt_entry(r.symbol, r.addend)
+                loc.plt_call = r.symbol.name
                 return
             if r.type in FIELD16 and r.offset == at + 2 and loc.insn.form == "D":
                 fn, relative = FIELD16[r.type]
@@ -422,6 +580,9 @@ class Policy:
     def stepped(self, path, loc, r1_before):
         """After each instruction, with r1 as it stood before it."""
 
+    def branch(self, path, loc, where):
+        """A branch (or a bl) taken to the object's code at `where`."""
+
     def wild_return(self, path, loc, target):
         """An indirect branch (bclr, bcctr) to an address that is neither
         the caller's nor code of the object: the routine leaves, but not by
@@ -453,6 +614,25 @@ class _Memory:
 
     def aligned(self, address, size):
         return self.policy.aligned(self.path, z3.simplify(address), size)
+
+
+class _Tables:
+    """The memory of a word of an inline PLT call: ld's tables alone."""
+
+    def __init__(self, program, solver, path, loc):
+        self.program, self.solver, self.path, self.loc = program, solver, path, loc
+
+    def load(self, address, size):
+        facts = self.path.cond + self.program.assumptions
+        word = self.program.table_word(facts, z3.simplify(address), size, self.solver)
+        if word is None:
+            if not self.solver.sat(facts):
+                raise Impossible()  # a path that a question with unpruned forks runs
+            raise Refused(f"{self.loc}: a word of an inline PLT call that reads no PLT or GOT entry")
+        return word
+
+    def store(self, address, size, value):
+        raise Refused(f"{self.loc}: a word of an inline PLT call that stores")
 
 
 def section_offset(program, solver, facts, term, fits):
@@ -521,10 +701,22 @@ def _step(program, solver, policy, p):
         policy.runaway(p, loc)
     cia = program.base[loc.section] + loc.offset
     r1_before = p.m.gpr[1]
+    before = p.m.copy() if loc.direct is not None else None
+    memory = _Memory(policy, p, loc)
+    if loc.direct is not None:
+        # Its effects where ld leaves the word as it is; it reads nothing
+        # but ld's PLT (or GOT).
+        p.cond.append(z3.Not(loc.direct))
+        memory = _Tables(program, solver, p, loc)
     try:
-        flow = step(p.m, loc.insn, cia, _Memory(policy, p, loc), loc.imm16)
+        flow = step(p.m, loc.insn, cia, memory, loc.imm16)
     except Unsupported as e:
         raise Refused(f"{loc}: {e}")
+    if loc.direct is not None:
+        p.cond.pop()
+        # A nop where ld made the call direct.
+        p.m = Machine.from_slots({name: _merge_term(loc.direct, b, a)
+                                  for (name, b), (_, a) in zip(before.slots(), p.m.slots())})
     policy.stepped(p, loc, r1_before)
     i = loc.insn
     fall = (loc.section, loc.offset + 4)
@@ -560,6 +752,20 @@ def _step(program, solver, policy, p):
                 outs.append(q)
                 continue
             q.where = program.direct_target(loc)
+            try:
+                policy.branch(q, loc, q.where)
+            except Impossible:
+                continue
+            outs.append(q)
+            continue
+        if loc.plt_call:
+            # The call through CTR of an inline PLT call, or the bl that
+            # ld makes of it: the policy checks CTR.
+            try:
+                policy.call(q, loc, loc.plt_call)
+            except Impossible:
+                continue
+            q.where = fall
             outs.append(q)
             continue
         target = z3.simplify(flow.target)
@@ -570,11 +776,12 @@ def _step(program, solver, policy, p):
                 pass
             continue
         where = code_location(program, solver, q, target)
-        if where is None:
-            try:
+        try:
+            if where is None:
                 policy.wild_return(q, loc, target)
-            except Impossible:
-                continue
+            policy.branch(q, loc, where)
+        except Impossible:
+            continue
         q.where = where
         outs.append(q)
     return outs
