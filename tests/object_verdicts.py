@@ -38,7 +38,8 @@ from ppc import report  # noqa: E402
 
 PREFIX = "zelkns_"
 DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit):\s*(.*?)\s*$", re.M)
-VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(\w+): ?(.*)$")
+# A failure or refusal names its method first; a proof's line does not.
+VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(?:(\w+): )?(.*)$")
 
 # An edit takes the file's bytes and the directive's arguments, and gives
 # the new bytes.
