@@ -434,14 +434,22 @@ def _plant_displacement_carry_dropped():
     S._address = address
 
 
+def _plant_crxor_as_creqv():
+    # crclr (crxor b,b,b) sets the bit: only the null report clears a bit,
+    # CR bit 6 before the call, so only a null p shows it.
+    S.SEMANTICS["crxor"] = S._cr_op(lambda a, b: a == b)
+
+
 _SIGNED_D = ("addi", "addic", "addic.", "subfic", "mulli", "cmpi")
 _STORES = tuple(n for n, a in S.ACCESSES.items() if a.kind == "store")
 _DISPLACED = tuple(n for n, a in S.ACCESSES.items() if not a.indexed)
 
 # Each planted fault: the operations that it changes, and how it is planted.
-# The first ones are for this check; the last three are faults in the
-# semantics as the symbolic runner uses them (runner_check), the latter two
-# of which this check finds as well.
+# The first ones are for this check; store-symbolic-dropped and the next
+# two are faults in the semantics as the symbolic runner uses them
+# (runner_check), the latter two of which this check finds as well;
+# crxor-as-creqv is the runner check's, which only a null p shows, as
+# lbz-sign-extends only the registers at the return do.
 PLANTS = {"cmplw-signed": (("cmpl",), _plant_cmplw_signed),
           "cmplw-high-halfword": (("cmpl",), _plant_cmplw_high_halfword),
           "addme-ignores-carry": (("addme",), _plant_addme_ignores_carry),
@@ -450,7 +458,8 @@ PLANTS = {"cmplw-signed": (("cmpl",), _plant_cmplw_signed),
           "store-symbolic-dropped": (_STORES, _plant_store_symbolic_dropped),
           "relocated-immediate-zero-extended": (_SIGNED_D + _DISPLACED,
                                                 _plant_relocated_immediate_zero_extended),
-          "displacement-carry-dropped": (_DISPLACED, _plant_displacement_carry_dropped)}
+          "displacement-carry-dropped": (_DISPLACED, _plant_displacement_carry_dropped),
+          "crxor-as-creqv": (("crxor",), _plant_crxor_as_creqv)}
 
 
 def plant_fault(name):
