@@ -89,7 +89,9 @@ class Question(Policy):
 
     - r1 is a constant offset from its entry value at every instruction,
       never above it and at most FRAME_MAX below (`depth` keeps the deepest);
-    - whenever r1 moves down, the word at the new r1 holds the old r1;
+    - the back chain holds at every instruction: whenever r1 moves down,
+      the word at the new r1 holds the old r1; no store overwrites a
+      pushed frame's word; r1 rises only to a frame's bottom or the entry r1;
     - every byte below the current r1 is volatile: an interrupt may write
       it at any instruction, so a load from there is arbitrary;
     - a load from the stack at or above r1 reads bytes that the routine
@@ -608,7 +610,8 @@ def describe(q, model):
 
 class NullPath(Question):
     """p null: one call of kern_assert with the contract's arguments, r1 the
-    bottom of the routine's own frame at it, no read of p, the result null.
+    bottom of the routine's own frame at it and the back chain whole from
+    there, no read of p, the result null.
     The callee has the powers that the ABI gives it: after the call, the
     volatile registers, all of XER, CTR and LR, every byte below the r1 that
     it received and its LR save word at 4(r1) are arbitrary."""
