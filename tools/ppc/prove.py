@@ -148,14 +148,21 @@ class Question(Policy):
             return _signed32(d.as_long())
         if str(self.e.r1) not in _free_vars(address):
             return None
-        d = self.model_of(path).eval(address - self.e.r1, model_completion=True).as_long()
-        if self.solver.valid(self.facts(path), address - self.e.r1 == d):
+        return self.fixed_offset(path, address)
+
+    def fixed_offset(self, path, term):
+        """term - entry r1, if that is one constant under the path's facts, or None."""
+        d = self.model_of(path).eval(term - self.e.r1, model_completion=True).as_long()
+        if self.solver.valid(self.facts(path), term - self.e.r1 == d):
             return _signed32(d)
         return None
 
     def r1_offset(self, path, loc, r1):
         """r1's offset from its entry value, which must be one constant."""
-        d = self.stack_offset(path, r1)
+        d = z3.simplify(r1 - self.e.r1)
+        if z3.is_bv_value(d):
+            return _signed32(d.as_long())
+        d = self.fixed_offset(path, r1)
         if d is None:
             self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 is no fixed offset from its entry value")
         return d
