@@ -669,20 +669,47 @@ def c_back_chain(p, s):
 
 
 def c_chain_at_call(p, s):
-    """The null report's first save into its frame (and its reload) moved
-    onto its back chain word."""
+    """The null report's frame pushed in two, its top 4 bytes a frame of
+    their own: at the call, the callee's LR save word is the back chain
+    word of the frame above, which the callee overwrites."""
     pushes = s.pushes(s.report)
-    if not pushes:
+    if not pushes or not _plain(pushes[0]) or -pushes[0].insn.imm <= 8:
         return None
-    save = s.first([l for l in s.report if l.offset > pushes[0].offset],
-                   lambda i: i.name == "stw" and i.ra == 1 and i.imm > 0)
-    if save is None:
-        return None
-    v = save.insn
-    for loc in s.report:
-        if loc.insn.name in ("stw", "lwz") and (loc.insn.rt, loc.insn.ra, loc.insn.imm) == (v.rt, 1, v.imm):
-            p.set(loc, _with_imm(loc.insn.word, 0))
-    return p, f"the null report keeps r{v.rt} over its back chain word"
+    size = -pushes[0].insn.imm
+    p.detour(pushes[0], lambda back: [decode.encode_d(37, 1, 1, 4 - size), decode.encode_d(37, 1, 1, -4), back(2)])
+    return p, f"the null report's {size}-byte frame pushed as a frame of 4 bytes below one of {size - 4}"
+
+
+def c_lr_save(delta):
+    """The first save of LR into the caller's LR save word on the null path
+    (the body's, else the null report's), and its reload, `delta` bytes
+    off: onto the caller's back chain word, or the word above the LR save
+    word."""
+    def find(p, s):
+        for locs in (s.body, s.report):
+            mflr = s.first(locs, lambda i: i.name == "mfspr" and i.spr == SPR_LR)
+            if mflr is None:
+                continue
+            r = mflr.insn.rt
+            save = s.first([l for l in locs if l.offset > mflr.offset],
+                           lambda i: i.name == "stw" and i.rt == r and i.ra == 1)
+            reload = save and s.first([l for l in locs if l.offset > save.offset],
+                                      lambda i: i.name == "lwz" and i.rt == r and i.ra == 1)
+            if reload is None:
+                return None
+            for loc in (save, reload):
+                p.set(loc, _with_imm(loc.insn.word, loc.insn.imm + delta))
+            return p, f"LR saved {delta:+d} bytes off the caller's LR save word ({save}), and reloaded from there"
+    return find
+
+
+def c_store_below_r1(p, s):
+    """After the call, the null report stores r31 at -4(r1), below r1 but in
+    reach of its frame."""
+    after = s.call and s.program.code.get((s.call.section, s.call.offset + 4))
+    if isinstance(after, run.Located) and _plain(after):
+        return p.before(after, [decode.encode_d(36, 31, 1, -4)]), \
+            "the null report stores r31 at -4(r1) after the call"
 
 
 def c_r1_above(p, s):
@@ -779,12 +806,100 @@ def c_one_call(p, s):
             f"the branch to the null report ({s.branch}) goes to the body's null result"
 
 
-def c_null_result(p, s):
+def _null_result(s):
+    """The li r3,0 after the first call, or None."""
     for call in (l for l in _insns(s.program) if l.insn.name == "b" and l.insn.lk):
         loc = s.first([l for l in _insns(s.program, {call.section}) if l.offset > call.offset],
                       lambda i: i.name == "addi" and i.rt == 3 and i.ra == 0 and i.imm == 0)
         if loc and loc.imm16 is None:
-            return p.set(loc, _with_imm(loc.insn.word, 1)), f"the null result after the call ({loc}) is 1"
+            return loc
+    return None
+
+
+def c_null_result(p, s):
+    loc = _null_result(s)
+    if loc:
+        return p.set(loc, _with_imm(loc.insn.word, 1)), f"the null result after the call ({loc}) is 1"
+
+
+SPR_LR, SPR_CTR, SPR_XER = 8, 9, 1
+
+
+def _spr(op, reg, spr):
+    """mfspr (op 339) or mtspr (467) of reg."""
+    return (31 << 26) | (reg << 21) | ((spr & 31) << 16) | ((spr >> 5) << 11) | (op << 1)
+
+
+def _subf(rd, ra, rb):
+    return (31 << 26) | (rd << 21) | (ra << 16) | (rb << 11) | (40 << 1)
+
+
+def _rlwinm(ra, rs, sh, mb, me):
+    return (21 << 26) | (rs << 21) | (ra << 16) | (sh << 11) | (mb << 6) | (me << 1)
+
+
+def _crclr(bit):
+    return (19 << 26) | (bit << 21) | (bit << 16) | (bit << 11) | (193 << 1)
+
+
+MFCR_R12, BCL_NEXT = (31 << 26) | (12 << 21) | (19 << 1), 0x429F0005
+
+
+def c_volatile(what):
+    """The null report relies on `what` keeping its value across the call
+    of kern_assert: what is not an argument is set just before the call;
+    just after it, r12 becomes 0 if `what` kept its value, and the null
+    result is r12 (r11 and r12 are free there in both compilers' code)."""
+    def find(p, s):
+        loc = _null_result(s)
+        before = s.call and s.program.code.get((s.call.section, s.call.offset - 4))
+        after = s.call and s.program.code.get((s.call.section, s.call.offset + 4))
+        if not (loc and all(isinstance(x, run.Located) and _plain(x) for x in (before, after))):
+            return None
+        ahead = [l for l in s.report if l.offset < s.call.offset]
+        line = next((l.insn.imm for l in reversed(ahead) if 7 in l.insn.writes_gpr()
+                     and l.insn.name == "addi" and l.insn.ra == 0), None)
+        if line is None:
+            return None
+        setup = []
+        if what[0] == "r":
+            r = int(what[1:])
+            if r in (3, 4, 5, 6, 7):
+                # An argument: its setting again, into r11, is what it held.
+                writer = next((l for l in reversed(ahead) if r in l.insn.writes_gpr()), None)
+                if not _plain(writer) or writer.insn.rt != r or 1 in writer.insn.reads_gpr():
+                    return None
+                use = [(writer.insn.word & ~(31 << 21)) | (11 << 21), _subf(12, 11, r)]
+            else:
+                setup, use = [decode.encode_d(14, r, 0, 0)], [_mr(12, r)]
+        elif what.startswith("CR"):
+            bit = 4 * int(what[2:])
+            setup, use = [_crclr(bit)], [MFCR_R12, _rlwinm(12, 12, bit + 1, 31, 31)]
+        elif what.startswith("XER"):
+            setup = [_spr(467, 7, SPR_XER)]  # XER from the line: SO, OV, CA clear
+            field = {"XER.SO": [_rlwinm(12, 12, 1, 31, 31)], "XER.OV": [_rlwinm(12, 12, 2, 31, 31)],
+                     "XER.CA": [_rlwinm(12, 12, 3, 31, 31)],
+                     "XER.count": [clrlwi(12, 12, 25), decode.encode_d(14, 12, 12, -(line & 0x7F))]}[what]
+            use = [_spr(339, 12, SPR_XER)] + field
+        elif what == "CTR":
+            setup = [_spr(467, 7, SPR_CTR)]
+            use = [_spr(339, 12, SPR_CTR), decode.encode_d(14, 12, 12, -line)]
+        else:
+            use = None
+        if setup:
+            p.before(before, setup)
+        if use is None:
+            # LR as the call left it, the address after the call: against
+            # the address that a bcl in the island gives.
+            start = p.island_start(s.call.section)
+            use = [_spr(339, 12, SPR_LR), BCL_NEXT, _spr(339, 11, SPR_LR), _subf(12, 12, 11),
+                   decode.encode_d(14, 12, 12, -(start + 8 - (s.call.offset + 4)))]
+        p.before(after, use)
+        p.set(loc, _mr(3, 12))
+        return p, f"the null result is 0 only if {what} keeps its value across the call"
+    return find
+
+
 
 
 # name: (a pattern that each claim named by the failure must match, the
@@ -804,6 +919,9 @@ CLAIMS = {
     "r1_above_entry": ("r1 never above its entry value", c_r1_above),
     "constant_stack": ("constant stack use", c_constant_stack),
     "back_chain_at_call": ("the back chain at the call", c_chain_at_call),
+    "lr_save_low": ("stores only into its own frame", c_lr_save(-4)),
+    "lr_save_high": ("stores only into its own frame", c_lr_save(4)),
+    "store_below_r1": ("stores only into its own frame", c_store_below_r1),
     "format": ("the format in r3", c_argument(3)),
     "qualifier": ("the qualifier in r4", c_argument(4)),
     "condition": ("the condition in r5", c_argument(5)),
@@ -826,6 +944,11 @@ for _f in ABI_KEPT_CR_FIELDS:
     # A field's claim is its bits': a compare into it changes one or more.
     KEPT[f"CR{_f}"] = ("CR bit (" + "|".join(str(b) for b in range(4 * _f, 4 * _f + 4)) + ") kept",
                        c_kept_cr(_f))
+# What the callee may change, each relied upon by a mutant of its own: the
+# ABI's volatile registers and fields, here rather than from the contract.
+ABI_VOLATILE = [f"r{r}" for r in [0] + list(range(3, 13))] + [f"CR{f}" for f in (0, 1, 5, 6, 7)] + \
+    ["XER.SO", "XER.OV", "XER.CA", "XER.count", "CTR", "LR"]
+VOLATILE = {name: ("a null result", c_volatile(name)) for name in ABI_VOLATILE}
 # The bounded proof on claim mutants: these lengths, where each shows.
 CLAIM_LENGTHS = "0-3"
 
@@ -860,7 +983,8 @@ def run_claim(args, path, tally):
     """Each mutant of the claim (or of each kept register) must fail the
     method with a violation of that claim alone: not another claim, not
     another failure, not a refusal, and not a proof."""
-    table = KEPT if args.claim == "kept_registers" else {args.claim: CLAIMS[args.claim]}
+    tables = {"kept_registers": KEPT, "volatile_registers": VOLATILE}
+    table = tables.get(args.claim) or {args.claim: CLAIMS[args.claim]}
     program = run.Program(path)
     shape = Shape(program, args.prefix)
     lengths = report.parse_lengths(args.lengths)
@@ -907,7 +1031,7 @@ def main():
     ap.add_argument("--source")
     ap.add_argument("--file")
     ap.add_argument("--mutant", choices=sorted(MUTANTS))
-    ap.add_argument("--claim", choices=sorted(CLAIMS) + ["kept_registers"])
+    ap.add_argument("--claim", choices=sorted(CLAIMS) + ["kept_registers", "volatile_registers"])
     ap.add_argument("--method", choices=("inductive", "bounded", "null"))
     ap.add_argument("--lengths", default=CLAIM_LENGTHS)
     ap.add_argument("--plant")

@@ -90,7 +90,9 @@ class Question(Policy):
 
     - r1 is a constant offset from its entry value at every instruction,
       never above it and at most FRAME_MAX below (`depth` keeps the deepest);
-    - whenever r1 moves down, the word at the new r1 holds the old r1;
+    - the back chain holds at every instruction: whenever r1 moves down,
+      the word at the new r1 holds the old r1; no store overwrites a
+      pushed frame's word; r1 rises only to a frame's bottom or the entry r1;
     - every byte below the current r1 is volatile: an interrupt may write
       it at any instruction, so a load from there is arbitrary;
     - a load from the stack at or above r1 reads bytes that the routine
@@ -137,23 +139,34 @@ class Question(Policy):
         return z3.BitVec(f"{what}{self.fresh}", bits)
 
     # -- the stack
-    def stack_offset(self, address):
-        """The constant offset of an address from the entry r1, as the term
-        stands, or None."""
+    def stack_offset(self, path, address):
+        """The offset of an address from the entry r1 that is one constant
+        under the path's facts, or None. A term that z3 does not fold (a
+        stack address stored and reloaded comes back as Concat and Extract
+        of its bytes) is asked of the solver, if the entry r1 is in it."""
         d = z3.simplify(address - self.e.r1)
         if z3.is_bv_value(d):
             return _signed32(d.as_long())
+        if str(self.e.r1) not in _free_vars(address):
+            return None
+        return self.fixed_offset(path, address)
+
+    def fixed_offset(self, path, term):
+        """term - entry r1, if that is one constant under the path's facts, or None."""
+        d = self.model_of(path).eval(term - self.e.r1, model_completion=True).as_long()
+        if self.solver.valid(self.facts(path), term - self.e.r1 == d):
+            return _signed32(d)
         return None
 
     def r1_offset(self, path, loc, r1):
         """r1's offset from its entry value, which must be one constant."""
-        d = self.stack_offset(r1)
-        if d is not None:
-            return d
-        d = self.model_of(path).eval(r1 - self.e.r1, model_completion=True).as_long()
-        if not self.solver.valid(self.facts(path), r1 - self.e.r1 == d):
+        d = z3.simplify(r1 - self.e.r1)
+        if z3.is_bv_value(d):
+            return _signed32(d.as_long())
+        d = self.fixed_offset(path, r1)
+        if d is None:
             self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 is no fixed offset from its entry value")
-        return _signed32(d)
+        return d
 
     def word_at(self, path, d):
         keys = [d + j for j in range(4)]
@@ -179,11 +192,16 @@ class Question(Policy):
                                 f"and the word there is not the old r1 (entry r1{old:+d})")
             path.chain += ((new, old),)
         else:
+            # Popped to a frame's bottom or to the entry r1: r1 never rests
+            # inside a frame, where the word at r1 is no back chain.
+            if new != 0 and all(c[0] != new for c in path.chain):
+                self.fail(path, f"{loc}: {violated(['the back chain'])}: r1 moves up to entry r1{new:+d}, "
+                                f"inside a frame, not to a frame's bottom")
             path.chain = tuple(c for c in path.chain if c[0] >= new)
         path.frame = {k: v for k, v in path.frame.items() if k >= new}
 
     def load(self, path, loc, address, size):
-        d = self.stack_offset(address)
+        d = self.stack_offset(path, address)
         if d is None:
             return self.string_load(path, loc, address, size)
         r1 = self.r1_offset(path, loc, path.m.gpr[1])
@@ -199,7 +217,7 @@ class Question(Policy):
         return z3.Concat(*out) if size > 1 else out[0]
 
     def store(self, path, loc, address, size, value):
-        d = self.stack_offset(address)
+        d = self.stack_offset(path, address)
         claim = violated(["stores only into its own frame"])
         if d is None:
             self.fail(path, f"{loc}: {claim}: stores {size} bytes off the stack")
@@ -208,6 +226,10 @@ class Question(Policy):
         in_frame = r1_after <= d and d + size <= 0
         if not (in_frame or (C.LR_SAVE[0] <= d and d + size <= C.LR_SAVE[1])):
             self.fail(path, f"{loc}: {claim}: stores at entry r1{d:+d}, r1 at entry r1{r1_after:+d}")
+        for bottom, _ in path.chain:
+            if d < bottom + 4 and bottom < d + size:
+                self.fail(path, f"{loc}: {violated(['the back chain'])}: stores at entry r1{d:+d}, "
+                                f"over the back chain word of the frame at entry r1{bottom:+d}")
         for j in range(size):
             path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
         path.stored = path.stored | {d + j for j in range(size)}
@@ -619,7 +641,8 @@ def describe(q, model):
 
 class NullPath(Question):
     """p null: one call of kern_assert with the contract's arguments, r1 the
-    bottom of the routine's own frame at it, no read of p, the result null.
+    bottom of the routine's own frame at it and the back chain whole from
+    there, no read of p, the result null.
     The callee has the powers that the ABI gives it: after the call, the
     volatile registers, all of XER, CTR and LR, every byte below the r1 that
     it received and its LR save word at 4(r1) are arbitrary."""
@@ -671,12 +694,7 @@ class NullPath(Question):
         if d + C.LR_SAVE[1] > 0:
             self.fail(path, f"{loc}: {violated(['r1 the bottom of its own frame at the call'])}: "
                             f"r1 at entry r1{d:+d}")
-        word = self.word_at(path, d)
-        chained = path.chain and path.chain[-1][0] == d and word is not None and \
-            self.solver.valid(self.facts(path), word == self.e.r1 + path.chain[-1][1])
-        if not chained:
-            self.fail(path, f"{loc}: {violated(['the back chain at the call'])}: "
-                            f"the word at r1 (entry r1{d:+d}) is not the r1 of the frame above")
+        self.chain_at_call(path, loc, d)
         path.calls.append(loc)
         self.reached(path)
         self.fresh += 1
@@ -693,6 +711,23 @@ class NullPath(Question):
 
     def branch(self, path, loc, where):
         self.preemptible(path, loc)  # its report may lie in another function
+
+    def chain_at_call(self, path, loc, d):
+        """The back chain from r1 (entry r1+d) up to the entry r1, link by
+        link: each frame's word is the r1 of the frame above, and none lies
+        in the callee's LR save word, which the callee writes."""
+        above = dict(path.chain)
+        claim = violated(["the back chain at the call"])
+        at = d
+        while at != 0:
+            word = self.word_at(path, at)
+            if at not in above or word is None or \
+                    not self.solver.valid(self.facts(path), word == self.e.r1 + above[at]):
+                self.fail(path, f"{loc}: {claim}: the word at entry r1{at:+d} is not the r1 of a frame above")
+            if at < d + C.LR_SAVE[1] and d + C.LR_SAVE[0] < at + 4:
+                self.fail(path, f"{loc}: {claim}: the callee's LR save word, at entry r1{d + C.LR_SAVE[0]:+d}, "
+                                f"is the back chain word at entry r1{at:+d}")
+            at = above[at]
 
     def ret(self, path, loc):
         e, m = self.e, path.m

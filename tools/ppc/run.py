@@ -769,7 +769,9 @@ def _step(program, solver, policy, p):
             outs.append(q)
             continue
         target = z3.simplify(flow.target)
-        if i.name == "bclr" and policy.resolve_return(q, target):
+        # A return: bclr, or bcctr (no link) with CTR the caller's LR.
+        returns = i.name == "bclr" or (i.name == "bcctr" and not i.lk)
+        if returns and policy.resolve_return(q, target):
             try:
                 policy.ret(q, loc)
             except Impossible:

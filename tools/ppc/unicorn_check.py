@@ -435,16 +435,24 @@ def _plant_relocated_immediate_zero_extended():
         z3.ZeroExt(16, imm16) if imm16 is not None else original(i, imm16, signed)
 
 
-def _plant_displacement_carry_dropped():
-    # For a small displacement, the address keeps the base's high half.
+def _plant_displacement_carry_dropped(names=None):
+    # For a small displacement, the address keeps the base's high half (in
+    # the operations `names` only, when given).
     original = S._address
 
     def address(m, i, imm16):
         ea = original(m, i, imm16)
-        if i.access.indexed or imm16 is not None or not -256 <= i.imm < 256:
+        if i.access.indexed or imm16 is not None or not -256 <= i.imm < 256 or \
+                names is not None and i.name not in names:
             return ea
         return z3.Concat(z3.Extract(31, 16, S._ra0(m, i)), z3.Extract(15, 0, ea))
     S._address = address
+
+
+def _plant_crxor_as_creqv():
+    # crclr (crxor b,b,b) sets the bit: only the null report clears a bit,
+    # CR bit 6 before the call, so only a null p shows it.
+    S.SEMANTICS["crxor"] = S._cr_op(lambda a, b: a == b)
 
 
 _SIGNED_D = ("addi", "addic", "addic.", "subfic", "mulli", "cmpi")
@@ -452,9 +460,11 @@ _STORES = tuple(n for n, a in S.ACCESSES.items() if a.kind == "store")
 _DISPLACED = tuple(n for n, a in S.ACCESSES.items() if not a.indexed)
 
 # Each planted fault: the operations that it changes, and how it is planted.
-# The first ones are for this check; the last three are faults in the
-# semantics as the symbolic runner uses them (runner_check), the latter two
-# of which this check finds as well.
+# The first ones are for this check; store-symbolic-dropped and the next
+# two are faults in the semantics as the symbolic runner uses them
+# (runner_check), the latter two of which this check finds as well; the
+# last three are the runner check's too, each shown by one of its draws
+# alone, as lbz-sign-extends is by the registers at the return alone.
 PLANTS = {"cmplw-signed": (("cmpl",), _plant_cmplw_signed),
           "cmplw-high-halfword": (("cmpl",), _plant_cmplw_high_halfword),
           "addme-ignores-carry": (("addme",), _plant_addme_ignores_carry),
@@ -463,7 +473,12 @@ PLANTS = {"cmplw-signed": (("cmpl",), _plant_cmplw_signed),
           "store-symbolic-dropped": (_STORES, _plant_store_symbolic_dropped),
           "relocated-immediate-zero-extended": (_SIGNED_D + _DISPLACED,
                                                 _plant_relocated_immediate_zero_extended),
-          "displacement-carry-dropped": (_DISPLACED, _plant_displacement_carry_dropped)}
+          "displacement-carry-dropped": (_DISPLACED, _plant_displacement_carry_dropped),
+          "crxor-as-creqv": (("crxor",), _plant_crxor_as_creqv),
+          # Only a string across a 64 KiB boundary shows the first (the
+          # objects load no byte from the stack), only r1 near one the second.
+          "byte-load-carry-dropped": (("lbz", "lbzu"), lambda: _plant_displacement_carry_dropped(("lbz", "lbzu"))),
+          "stwu-carry-dropped": (("stwu",), lambda: _plant_displacement_carry_dropped(("stwu",)))}
 
 
 def plant_fault(name):
