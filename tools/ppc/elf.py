@@ -101,7 +101,8 @@ def words(section, lo=0, hi=None):
     return [(o, struct.unpack_from(">I", data, o)[0]) for o in range(lo, hi - 3, 4)]
 
 
-_TYPES = {0: "NOTYPE", 1: "OBJECT", 2: "FUNC", 3: "SECTION", 4: "FILE"}
+_TYPES = {0: "NOTYPE", 1: "OBJECT", 2: "FUNC", 3: "SECTION", 4: "FILE", 5: "COMMON", 6: "TLS",
+          10: "GNU_IFUNC"}
 _BINDS = {0: "LOCAL", 1: "GLOBAL", 2: "WEAK"}
 
 
@@ -178,8 +179,8 @@ def linkable(elf):
     another, or names no section that holds bytes) or a second one for a
     section; section groups; a symbol whose binding and place in the table
     disagree (the entries below the table's sh_info are the local ones), or
-    whose binding `ld` gives a meaning of its own; and a second non-local
-    entry of one name."""
+    whose binding or type `ld` gives a meaning of its own; and a second
+    non-local entry of one name."""
     path = elf.path
     symtabs = [s.name for s in elf.sections if s.type == SHT_SYMTAB]
     if len(symtabs) > 1:
@@ -208,6 +209,9 @@ def linkable(elf):
     first_global = elf.sections[elf.symtab].info
     seen = {}
     for sym in elf.symbols:
+        if sym.type not in ("NOTYPE", "OBJECT", "FUNC", "SECTION", "FILE"):
+            raise ElfError(f"{path}: symbol {sym.name} has type {sym.type}, which ld treats as its own "
+                           "(an indirect function's resolver, thread-local storage, a common block)")
         if sym.bind not in ("LOCAL", "GLOBAL", "WEAK"):
             raise ElfError(f"{path}: symbol {sym.name} has binding {sym.bind}, which the proof does not know")
         if (sym.bind == "LOCAL") != (sym.index < first_global):

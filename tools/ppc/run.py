@@ -249,8 +249,6 @@ class Program:
         where = f"{r.type} at {r.section}+{r.offset:#x} against {r.symbol.name}"
         if r.symbol.shndx != elfmod.SHN_UNDEF:
             self.section_of(r.symbol)
-        if sec.flags & elfmod.SHF_MERGE:
-            raise Refused(f"{where}: in the mergeable section {r.section}, which ld merges as the file holds it")
         at = r.offset & ~3
         if at + 4 > sec.size or sec.type == elfmod.SHT_NOBITS or (sec.code and (r.section, at) not in self.code):
             raise Refused(f"{where}: outside the words of {r.section}")
