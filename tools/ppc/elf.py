@@ -109,6 +109,13 @@ _BINDS = {0: "LOCAL", 1: "GLOBAL", 2: "WEAK"}
 def load(path):
     with open(path, "rb") as f:
         raw = f.read()
+    try:
+        return _parse(path, raw)
+    except (IndexError, ValueError, struct.error) as e:
+        raise ElfError(f"{path}: a malformed ELF file ({e})")
+
+
+def _parse(path, raw):
     if raw[:4] != b"\x7fELF" or raw[4] != 1 or raw[5] != 2:
         raise ElfError(f"{path}: not a 32-bit big-endian ELF file")
     (e_type, e_machine, _, _, _, e_shoff, _, _, _, _, e_shentsize, e_shnum,
