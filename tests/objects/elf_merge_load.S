@@ -2,7 +2,8 @@
 /* Copyright (c) 2026 The zelk authors */
 /*
  * The line loaded from a mergeable section of 4-byte constants, whose
- * entries ld may merge with other objects' and move.
+ * entries ld merges with other objects' equal ones: a load from there is
+ * not read as a constant of this file.
  * expect: refused: a read of 4 bytes at \.rodata\.cst4\+0x0, a mergeable section
  * methods: null
  */
