@@ -28,6 +28,7 @@ N failed"; a run that checked nothing fails.
 import argparse
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -44,6 +45,52 @@ VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(?:(\w+): )?(.*)$")
 # An edit takes the file's bytes and the directive's arguments, and gives
 # the new bytes.
 EDITS = {}
+
+# A section header's fields that `set` writes, by their place in the header.
+HEADER_FIELDS = {"type": 1, "flags": 2, "link": 6, "info": 7, "entsize": 9}
+
+
+def _headers(raw):
+    """(offset of each section header, each section's name)."""
+    shoff, = struct.unpack_from(">I", raw, 32)
+    shentsize, shnum, shstrndx = struct.unpack_from(">HHH", raw, 46)
+    at = [shoff + i * shentsize for i in range(shnum)]
+    strtab = struct.unpack_from(">10I", raw, at[shstrndx])
+    names = [raw[strtab[4] + n:raw.index(b"\0", strtab[4] + n)].decode()
+             for n in (struct.unpack_from(">I", raw, a)[0] for a in at)]
+    return at, names
+
+
+def edit_set(raw, section, field, value):
+    """set SECTION FIELD VALUE: a field of the one section of that name
+    written; VALUE is a number, +N or -N from the field's value, or the
+    name of a section (its index)."""
+    at, names = _headers(raw)
+    if names.count(section) != 1:
+        raise SystemExit(f"edit set: {names.count(section)} sections named {section}")
+    where = at[names.index(section)] + 4 * HEADER_FIELDS[field]
+    old, = struct.unpack_from(">I", raw, where)
+    if value in names:
+        new = names.index(value)
+    elif value[0] in "+-":
+        new = old + int(value, 0)
+    else:
+        new = int(value, 0)
+    out = bytearray(raw)
+    struct.pack_into(">I", out, where, new)
+    return bytes(out)
+
+
+def edit_rename(raw, old, new):
+    """rename OLD NEW: the one symbol name OLD in the string tables made NEW,
+    of the same length."""
+    old, new = b"\0" + old.encode() + b"\0", b"\0" + new.encode() + b"\0"
+    if len(old) != len(new) or raw.count(old) != 1:
+        raise SystemExit(f"edit rename: {raw.count(old)} names {old!r}, or {new!r} of another length")
+    return raw.replace(old, new)
+
+
+EDITS.update(set=edit_set, rename=edit_rename)
 
 
 def directives(path):

@@ -34,7 +34,8 @@ def main(argv=None):
         program = run.Program(args.object)
         prefix = args.prefix if args.prefix is not None else report.find_prefix(program)
     except run.Refused as r:
-        tally.refuse("load", f"{args.object}: refused: {r}")
+        why = str(r) if str(r).startswith(args.object) else f"{args.object}: {r}"
+        tally.refuse("load", f"load: refused: {why}")
         return tally.end()
     if prefix is None:
         print(f"{args.object}: no one global strrchr to take the prefix from: give --prefix")

@@ -21,6 +21,7 @@ count, never a clock, and a limit reached is a refusal (LimitReached).
 """
 import heapq
 import itertools
+import re
 
 import z3
 
@@ -171,10 +172,50 @@ class Located:
         return f"{where}: {self.insn}{extra}"
 
 
+# The allocated sections that ld's default script places as the program's
+# own code and data, by name: code in .text and .text.*; data in .rodata,
+# .data and .bss and their .NAME.* parts, and .got2, the table of addresses
+# that -fPIC code reaches from r30. Any other (ld's own .init, .fini,
+# .ctors, .dtors, .init_array, .fini_array, .preinit_array and .jcr, the
+# small-data sections that r13 and r2 reach, .got, .plt, .gnu.linkonce.*)
+# is refused by name.
+CODE_SECTIONS = re.compile(r"\.text(\..*)?")
+DATA_SECTIONS = re.compile(r"\.(rodata|data|bss)(\..*)?|\.got2")
+# The flags that they may carry: any other is refused by name (SHF_EXCLUDE,
+# which ld drops; SHF_TLS, a copy for each thread; code that is writable or
+# mergeable; ...).
+CODE_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_EXECINSTR
+DATA_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_WRITE | elfmod.SHF_MERGE | elfmod.SHF_STRINGS
+ADDRESS_TABLE = ".got2"
+
+
+def _refuse_section(s):
+    """Refuses an allocated section that ld does not link as the program's
+    own code or data, as the proof reads it."""
+    kind, names, flags = ("code", CODE_SECTIONS, CODE_FLAGS) if s.code else ("data", DATA_SECTIONS, DATA_FLAGS)
+    if not names.fullmatch(s.name):
+        raise Refused(f"{kind} in section {s.name}, which ld does not link as the program's own {kind}")
+    if s.flags & ~flags:
+        raise Refused(f"section {s.name} has the flags {_flags(s.flags & ~flags)}, which ld treats as its own")
+    if s.type not in (elfmod.SHT_PROGBITS, elfmod.SHT_NOBITS):
+        raise Refused(f"section {s.name} of type {s.type}, which ld treats as its own")
+    if s.flags & elfmod.SHF_MERGE and (s.flags & elfmod.SHF_WRITE or s.type == elfmod.SHT_NOBITS
+                                       or s.entsize == 0):
+        raise Refused(f"section {s.name}: a mergeable section that is writable, empty or of no entry size")
+
+
+def _flags(flags):
+    return "".join(c for bit, c in ((1, "W"), (2, "A"), (4, "X"), (0x10, "M"), (0x20, "S"),
+                                    (0x200, "G"), (0x400, "T"), (0x80000000, "E")) if flags & bit) + \
+        (f" and {flags & ~0x80000637:#x}" if flags & ~0x80000637 else "")
+
+
 class Program:
     def __init__(self, path):
         try:
             self.elf = elfmod.load(path)
+            if self.elf.kind == "REL":
+                elfmod.linkable(self.elf)
         except (elfmod.ElfError, OSError) as e:
             raise Refused(str(e))
         if self.elf.kind != "REL":
@@ -182,25 +223,36 @@ class Program:
         self.path = path
         self.base = {}
         self.assumptions = []
-        self.sections = {}
+        self.sections = {}  # name -> Section, of the loaded sections, whose names are unique
+        self.by_index = {}  # section index -> name, of the loaded sections
         self.ignored = []  # sections that no code executes or reads
         for s in self.elf.sections:
             if never_executed(s):
                 self.ignored.append(s.name)
             elif s.alloc:
+                _refuse_section(s)
+                if s.name in self.sections:
+                    raise Refused(f"two sections named {s.name} (sections {self.sections[s.name].index} "
+                                  f"and {s.index}): ld links both")
                 self.sections[s.name] = s
+                self.by_index[s.index] = s.name
                 b = z3.BitVec(f"{s.name}@", 32)
                 self.base[s.name] = b
                 if s.align > 1:
                     self.assumptions.append(b & (s.align - 1) == 0)
                 # A section lies wholly below the top of the address space.
                 self.assumptions.append(z3.ULE(b, bv(0xFFFFFFFF - max(s.size, 1) + 1)))
+        # The sections that hold a symbol that another object can name, and write through.
+        self.exported = {self.by_index[y.shndx] for y in self.elf.symbols
+                         if y.bind != "LOCAL" and y.shndx in self.by_index}
         self.externals = {}
         self.code = {}
         self.data_words = {}
         self.got = {}  # a GOT16 symbol -> (its entry's offset from _GLOBAL_OFFSET_TABLE_, its word)
         self.plt = {}  # a PLT16 callee -> (its PLT entry's address, its word)
         self.directs = {}  # a PLT16 callee -> whether ld made its calls direct
+        self.patched = {}  # section name -> [(lo, hi)], the bytes that relocations patch
+        self.fresh = 0
         for s in self.sections.values():
             if s.code:
                 for off, insn in decode_words(elfmod.words(s)):
@@ -208,19 +260,24 @@ class Program:
                     self.code[s.name, off] = insn if isinstance(insn, Unknown) else \
                         Located(s.name, off, insn)
         for r in self.elf.relocations:
-            if r.section not in self.sections:
+            if r.target not in self.by_index:
                 continue
             self._apply(r)
         self._link_tables()
+
+    def section_of(self, sym):
+        """The name of the loaded section that defines `sym`, by its index."""
+        name = self.by_index.get(sym.shndx)
+        if name is None:
+            raise Refused(f"symbol {sym.name} in a section that is not loaded")
+        return name
 
     def symbol_address(self, sym):
         if sym.shndx == elfmod.SHN_UNDEF:
             if sym.name not in self.externals:
                 self.externals[sym.name] = z3.BitVec(f"{sym.name}@", 32)
             return self.externals[sym.name]
-        if sym.section not in self.base:
-            raise Refused(f"symbol {sym.name} in a section that is not loaded")
-        return self.base[sym.section] + sym.value
+        return self.base[self.section_of(sym)] + sym.value
 
     def got_pointer(self, addend):
         """What ld's PLT code for a shared library or PIE reads r30 as, for
@@ -320,6 +377,12 @@ class Program:
     def _apply(self, r):
         sec = self.sections[r.section]
         where = f"{r.type} at {r.section}+{r.offset:#x} against {r.symbol.name}"
+        if r.symbol.shndx != elfmod.SHN_UNDEF:
+            self.section_of(r.symbol)
+        at = r.offset & ~3
+        if at + 4 > sec.size or sec.type == elfmod.SHT_NOBITS or (sec.code and (r.section, at) not in self.code):
+            raise Refused(f"{where}: outside the words of {r.section}")
+        self.patched.setdefault(r.section, []).append((at, at + 4))
         if sec.code:
             at = r.offset & ~3
             loc = self.code.get((r.section, at))
@@ -405,36 +468,69 @@ class Program:
             raise Refused(f"{section}+{offset:#x}: an instruction the decoder does not know: {loc}")
         return loc
 
+    def _patches(self, section, lo, hi):
+        return any(a < hi and lo < b for a, b in self.patched.get(section, ()))
+
     def read(self, section, offset, size):
-        """The bytes of an allocated section as a term: a relocated word, or
-        the section's constant bytes."""
+        """The bytes of an allocated section as a term: the section's constant
+        bytes, or a relocated word, where the section is read-only; in a
+        writable section, a value of its own at each read (anyone may have
+        written it), but a relocated word of the object's own address table.
+        A read of a mergeable section, or of bytes that a relocation patches
+        but a relocated word, is refused."""
         s = self.sections[section]
+        what = f"a read of {size} bytes at {section}+{offset:#x}"
         if offset < 0 or offset + size > s.size or s.type == elfmod.SHT_NOBITS:
-            raise Refused(f"a read of {size} bytes at {section}+{offset:#x}, outside its contents")
-        for (sec, off), term in self.data_words.items():
-            if sec == section and off < offset + size and offset < off + 4:
-                if (off, 4) != (offset, size):
-                    raise Refused(f"a read of {size} bytes at {section}+{offset:#x} "
-                                  "that splits a relocated word")
-                return term
+            raise Refused(f"{what}, outside its contents")
+        if s.flags & elfmod.SHF_MERGE:
+            raise Refused(f"{what}, a mergeable section, whose entries ld may merge")
+        word = self.data_words.get((section, offset)) if size == 4 else None
+        if s.flags & elfmod.SHF_WRITE:
+            if word is not None and section == ADDRESS_TABLE and section not in self.exported:
+                return word
+            self.fresh += 1
+            return z3.BitVec(f"{section}+{offset:#x}.read{self.fresh}", 8 * size)
+        if word is not None:
+            return word
+        if self._patches(section, offset, offset + size):
+            raise Refused(f"{what}, bytes that a relocation patches")
         return bv(int.from_bytes(s.data[offset:offset + size], "big"), 8 * size)
 
     def string(self, section, offset):
-        """The NUL-terminated bytes at a section's offset (without the NUL)."""
+        """The NUL-terminated bytes at a section's offset (without the NUL),
+        in a read-only section that no relocation patches; in a mergeable
+        one, only at the start of one of its strings of 1-byte characters."""
         s = self.sections[section]
-        if any(sec == section for sec, _ in self.data_words):
-            raise Refused(f"a string in {section}, whose words are relocated")
         end = s.data.find(b"\0", offset)
         if offset < 0 or end < 0:
             raise Refused(f"no terminated string at {section}+{offset:#x}")
+        what = f"a string at {section}+{offset:#x}"
+        if s.flags & elfmod.SHF_WRITE:
+            raise Refused(f"{what}, in a writable section: anyone may have written it")
+        if section in self.patched:
+            raise Refused(f"{what}, in a section whose bytes relocations patch")
+        if s.flags & elfmod.SHF_MERGE:
+            if not s.flags & elfmod.SHF_STRINGS or s.entsize != 1:
+                raise Refused(f"{what}, in a mergeable section of {s.entsize}-byte "
+                              f"{'characters' if s.flags & elfmod.SHF_STRINGS else 'entries'}, which ld merges")
+            if offset > 0 and s.data[offset - 1] != 0:
+                raise Refused(f"{what}, not at the start of one of the section's mergeable strings")
         return s.data[offset:end]
 
     def function(self, name):
-        syms = [s for s in self.elf.symbols if s.name == name and s.type == "FUNC"
-                and s.shndx != elfmod.SHN_UNDEF]
+        """The one non-local symbol `name`, which must be a global function
+        defined in the object's code."""
+        syms = [s for s in self.elf.symbols if s.name == name and s.bind != "LOCAL"]
         if len(syms) != 1:
-            raise Refused(f"{self.path}: {len(syms)} definitions of the function {name}")
-        return syms[0]
+            raise Refused(f"{self.path}: {len(syms)} global definitions of the function {name}")
+        sym = syms[0]
+        if sym.shndx == elfmod.SHN_UNDEF:
+            raise Refused(f"{self.path}: {name} is not defined here")
+        if (sym.bind, sym.type) != ("GLOBAL", "FUNC"):
+            raise Refused(f"{self.path}: {name} is {sym.bind} {sym.type}, not a global function")
+        if not self.sections[self.section_of(sym)].code:
+            raise Refused(f"{self.path}: {name} is in {sym.section}, which holds no code")
+        return sym
 
     def direct_target(self, loc):
         """Where a b or bc goes when taken: a code location, or None for

@@ -1,0 +1,26 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
+/* Copyright (c) 2026 The zelk authors */
+/*
+ * The plain loop, which proves, for the objects that change how the file
+ * around it is linked: the scan of the normal path, and the null check,
+ * whose branch goes to .Lnull (the object places it and what follows).
+ */
+	.macro plain_scan
+	cmpwi r3, 0
+	clrlwi r4, r4, 24
+	beq .Lnull
+	li r5, 0
+	lbz r6, 0(r3)
+.Lloop:
+	cmplw r6, r4
+	bne .Lnot
+	mr r5, r3
+.Lnot:
+	cmpwi cr7, r6, 0
+	beq cr7, .Ldone
+	lbzu r6, 1(r3)
+	b .Lloop
+.Ldone:
+	mr r3, r5
+	blr
+	.endm
