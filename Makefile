@@ -275,7 +275,10 @@ distcheck: dist
 	rm -rf $(distcheck_dir)
 	@echo "$(dist_tarball) is ready"
 
-mutants: deps
+# The faults' copies run make check's trees and the bench's checks, which
+# need psim: every group's packages.
+mutants:
+	@tools/install-deps $(deps_check) bench
 	@tools/mutants
 
 # Every build of tests/build_matrix.txt, through the make fragment, by each
