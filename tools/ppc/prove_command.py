@@ -6,7 +6,7 @@ import argparse
 import os
 import sys
 
-from ppc import report, run
+from ppc import linked, report, run
 
 
 def main(argv=None):
@@ -24,6 +24,8 @@ def main(argv=None):
                     help="the bounded proof's lengths, both ends included (default %(default)s)")
     ap.add_argument("--rlimit", type=int, default=run.RLIMIT,
                     help="each solver query's limit in z3's resource units (default %(default)s)")
+    ap.add_argument("--ld", help="the target's linker, which every proof's picture of the object "
+                                 f"is checked against (default: {linked.LD} on the PATH)")
     ap.add_argument("--invariants", action="store_true", help="print the loop heads' invariants")
     args = ap.parse_args(argv)
     source, top = report.default_source()
@@ -42,7 +44,7 @@ def main(argv=None):
     print(f"object {args.object}, prefix {prefix!r}, source {source}, __FILE__ {file!r}")
     if program.ignored:
         print("ignored, never executed: " + ", ".join(program.ignored))
-    target = report.Target(args.object, prefix, source, file, args.rlimit, program)
+    target = report.Target(args.object, prefix, source, file, args.rlimit, program, args.ld)
     lengths = report.parse_lengths(args.lengths)
     for method in args.method or report.METHODS:
         report.run_method(target, tally, method, lengths, args.invariants)
