@@ -53,7 +53,7 @@ class Tally:
     def proved(self, method, text):
         self.passed += 1
         self.verdicts.append((method, "proved", text))
-        self.say(f"ok      {text}")
+        self.say(f"ok      {method}: {text}")
 
     def violated(self, method, text):
         self.failed += 1
@@ -150,7 +150,7 @@ def bounded(t, tally, lengths):
             at, queries = time.time(), solver.queries
     except run.Failed as f:
         raise run.Failed(f"length {f.question.length}: " + _model(str(f), f.question, f))
-    tally.proved("bounded", f"bounded, every length from {lengths[0]} to {lengths[-1]} "
+    tally.proved("bounded", f"every length from {lengths[0]} to {lengths[-1]} "
                             f"({len(lengths)} lengths), stack within [entry r1 - {depth}, entry r1], "
                             f"assuming {prove.clear_of(assumed)}: "
                             f"{time.time() - start:.1f} s, {solver.queries} queries, "
