@@ -96,7 +96,7 @@ def _check(program, raw, ld):
                                + flags + [obj], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                text=True)
             if r.returncode:
-                lines = r.stdout.strip().splitlines()
+                lines = r.stdout.replace(obj, program.path).strip().splitlines()
                 raise run.Refused(f"ld's {what} of the object fails: "
                                   f"{lines[-1] if lines else f'status {r.returncode}'}")
             with open(out + ".map") as f:
