@@ -11,14 +11,17 @@ map, where ld put each section that the proof loads, evaluates the proof's
 picture there (run.Program: each section's bytes, each relocated field,
 branch target and data word as the proof took it, with the bases at ld's
 addresses and each external at its stub), and compares it with ld's
-output, word for word. It compares as well each global symbol that the
-object defines with the one of the same name that ld's output holds.
+output, word for word. It compares as well each symbol that the object
+defines, of any binding, with the global of the same name in ld's output,
+so that the function that the proof takes by its name is the one that ld
+exports by it.
 
 In the shared library, a word that ld leaves to the dynamic linker is
-compared as the dynamic linker would set it: R_PPC_RELATIVE and a
-relocation against a section is the load address (taken as 0), and a
-relocation against a named symbol is that name's stub address, whether
-or not the object defines it, since another definition can take its place.
+compared as the dynamic linker would set it at load address 0: under
+R_PPC_RELATIVE or a relocation against a section, the addend, which holds
+the link-time address; under a relocation against a named symbol, that
+name's stub address plus the addend, whether or not the object defines the
+name, since another definition can take its place.
 A call that the proof sends out of the object must reach, in ld's output,
 a stub of ld's own for that name or the PLT entry for it, outside the
 object's sections.
@@ -325,15 +328,19 @@ class Linked:
             self.differs(name, offset, calls + f"which is no stub or PLT entry of {external}")
 
     def compare_symbols(self):
+        """Each symbol that the object defines, of a name that ld's output
+        holds as global, is where ld put that name; each global one is there."""
         theirs = self.ld_symbols()
         for sym in self.program.elf.symbols:
-            if sym.bind not in ("GLOBAL", "WEAK") or sym.shndx == elfmod.SHN_UNDEF or \
-                    sym.section not in self.where:
+            if not sym.name or sym.type in ("SECTION", "FILE") or \
+                    sym.shndx == elfmod.SHN_UNDEF or sym.section not in self.where:
                 continue
             mine = self.where[sym.section] + sym.value
             t = theirs.get(sym.name)
             if t is None:
-                self.differs(sym.section, sym.value, f"ld's {self.what} holds no global {sym.name}")
-            if t.value != mine:
+                if sym.bind in ("GLOBAL", "WEAK"):
+                    self.differs(sym.section, sym.value,
+                                 f"ld's {self.what} holds no global {sym.name}")
+            elif t.value != mine:
                 self.differs(sym.section, sym.value, f"the proof's {sym.name} is at {mine:#x}, "
                                                      f"ld's {self.what} puts it at {t.value:#x}")
