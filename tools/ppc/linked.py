@@ -104,7 +104,11 @@ def _check(program, raw, ld):
                                   f"{lines[-1] if lines else f'status {r.returncode}'}")
             with open(out + ".map") as f:
                 placed, discarded = _map(f.read(), obj)
-            Linked(program, what, elfmod.load(out), _place(program, placed, discarded, what),
+            try:
+                linked = elfmod.load(out)
+            except elfmod.ElfError as e:
+                raise run.Refused(f"ld's {what} of the object cannot be read: {e}")
+            Linked(program, what, linked, _place(program, placed, discarded, what),
                    stubs, static=what == "static link").compare()
 
 
