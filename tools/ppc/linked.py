@@ -175,6 +175,11 @@ def _place(program, placed, discarded, what):
     return where
 
 
+def _field(insn):
+    """The displacement's bits of a branch word: LI of b, BD of bc."""
+    return 0x03FFFFFC if insn.name == "b" else 0xFFFC
+
+
 class Linked:
     """One of ld's outputs beside the proof's picture of the object."""
 
@@ -272,7 +277,7 @@ class Linked:
             if sec not in self.where:
                 self.differs(name, offset, f"ld does not place {sec}, where the branch goes")
             disp = (self.where[sec] + off - (self.where[name] + offset)) & MASK
-            field = 0x03FFFFFC if loc.insn.name == "b" else 0xFFFC
+            field = _field(loc.insn)
             word = word & ~field & MASK | disp & field
         return word, None
 
@@ -311,17 +316,18 @@ class Linked:
 
     def compare_call(self, name, offset, mine, theirs, external):
         """A branch that the proof sends out of the object, to `external`."""
-        field = 0x03FFFFFC
+        field = _field(self.program.code[name, offset].insn)
         if mine & ~field & MASK != theirs & ~field & MASK:
             self.differs(name, offset, f"the proof has {mine:08x}, ld's {self.what} {theirs:08x}")
         place = self.where[name] + offset
         disp = theirs & field
-        target = (place + disp - (1 << 26 if disp & 0x02000000 else 0)) & MASK
+        sign = (field + 4) >> 1  # the field's top bit
+        target = (place + disp - (2 * sign if disp & sign else 0)) & MASK
         if target == self.stubs.get(external) or self.dynamic.get(place) == ("R_PPC_REL24", external):
             return
         calls = f"ld's {self.what} branches to {target:#x}, "
         if self.static:
-            self.differs(name, offset, calls + f"not to {external} at {self.stubs.get(external)}")
+            self.differs(name, offset, calls + f"not to {external}'s stub")
         for other, at in self.where.items():
             if at <= target < at + self.program.sections[other].size:
                 self.differs(name, offset, calls + f"{other}+{target - at:#x}, the object's own, "
