@@ -112,10 +112,12 @@ def judge(expect, output, status, methods, lengths):
         return f"tools/prove ran {methods} and printed verdicts of {ran}"
     ending = ENDING.findall(output)
     if not ending or ending[-1] != (str(len(found) - len(failed)), str(len(failed))):
-        return f"tools/prove's ending {ending[-1:]} is not its {len(found)} verdicts, {len(failed)} not proved"
+        return (f"tools/prove's ending {ending[-1:]} is not its {len(found)} verdicts, "
+                f"{len(failed)} not proved")
     whole = set(methods) == set(METHODS) and set(WHOLE_LENGTHS) <= set(lengths)
     last = output.rstrip("\n").rpartition("\n")[2]
-    if whole == last.startswith("partial: ") or (not whole and not failed and "partial: proved " not in last):
+    if whole == last.startswith("partial: ") or \
+            (not whole and not failed and not last.startswith("partial: proved ")):
         return f"a {'whole' if whole else 'partial'} run whose last line is {last!r}"
     want = 1 if failed else 0 if whole else PARTIAL
     if status != want:
@@ -154,7 +156,8 @@ def main():
     ap.add_argument("--ld", help="the target's linker, for tools/prove")
     ap.add_argument("--prefix", default=PREFIX, help="the built objects' prefix")
     ap.add_argument("--expect", help="what a built object expects")
-    ap.add_argument("--methods", help="the methods to run on a built object, as `methods:` lists them")
+    ap.add_argument("--methods", help="the methods to run on a built object, as `methods:` "
+                                      "lists them")
     ap.add_argument("--lengths", help="the bounded proof's lengths on a built object")
     args = ap.parse_args()
     passed = failed = 0

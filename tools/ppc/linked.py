@@ -213,7 +213,7 @@ class Linked:
                 typ = {**elfmod.RELOCATION_TYPES, **DYNAMIC_TYPES}.get(info & 0xFF,
                                                                        f"R_PPC_#{info & 0xFF}")
                 sym_at = (info >> 8) * 16
-                name_at, sym_value, _, sym_info = struct.unpack_from(">IIIB", dynsym.data, sym_at)
+                name_at, _, _, sym_info = struct.unpack_from(">IIIB", dynsym.data, sym_at)
                 name = names[name_at:names.index(b"\0", name_at)].decode()
                 if sym_at == 0 or sym_info & 15 == 3:  # none, or a section: the load address
                     value, name = 0, ""
@@ -304,13 +304,13 @@ class Linked:
         theirs = int.from_bytes(theirs, "big")
         if external is not None:
             return self.compare_call(name, offset, mine, theirs, external)
-        if self.dynamic.get(address, ("",))[0] == "R_PPC_REL24":
+        typ, against = self.dynamic.get(address, ("", ""))
+        if typ == "R_PPC_REL24":
             self.differs(name, offset, f"ld's {self.what} leaves it to the dynamic linker as a "
-                                       f"call of {self.dynamic[address][1]}; the proof's word is fixed")
+                                       f"call of {against}; the proof's word is fixed")
         if mine != theirs:
-            dyn = self.dynamic.get(address)
-            how = f" (ld leaves it to the dynamic linker as {dyn[0]}{' against ' + dyn[1] if dyn[1] else ''})" \
-                if dyn else ""
+            how = f" (left to the dynamic linker as {typ}" \
+                  f"{' against ' + against if against else ''})" if typ else ""
             self.differs(name, offset, f"the proof has {mine:0{2 * size}x}, ld's {self.what} "
                                        f"{theirs:0{2 * size}x}{how}")
 
@@ -323,7 +323,8 @@ class Linked:
         disp = theirs & field
         sign = (field + 4) >> 1  # the field's top bit
         target = (place + disp - (2 * sign if disp & sign else 0)) & MASK
-        if target == self.stubs.get(external) or self.dynamic.get(place) == ("R_PPC_REL24", external):
+        if target == self.stubs.get(external) or \
+                self.dynamic.get(place) == ("R_PPC_REL24", external):
             return
         calls = f"ld's {self.what} branches to {target:#x}, "
         if self.static:

@@ -35,9 +35,11 @@ def partial(methods, lengths, proved=True):
     short = set(report.parse_lengths(report.LENGTHS)) - set(lengths) if "bounded" in methods else ()
     if not left and not short:
         return None
-    ran = [f"bounded (lengths {_spans(lengths)})" if m == "bounded" and short else m for m in methods]
+    ran = [f"bounded (lengths {_spans(lengths)})" if m == "bounded" and short else m
+           for m in methods]
     out = left + ([f"bounded lengths {_spans(short)}"] if short else [])
-    return f"partial: {'proved' if proved else 'ran'} {', '.join(ran)} only; not run: {', '.join(out)}"
+    return (f"partial: {'proved' if proved else 'ran'} {', '.join(ran)} only; "
+            f"not run: {', '.join(out)}")
 
 
 def main(argv=None):
