@@ -77,6 +77,12 @@ def main(argv=None):
     print(f"object {args.object}, prefix {prefix!r}, source {source}, __FILE__ {file!r}")
     if program.ignored:
         print("ignored, never executed: " + ", ".join(program.ignored))
+    try:
+        linked.check(program, args.ld)
+        print(f"the linker's picture: {linked.find_ld(args.ld)} links the object, statically and "
+              "into a shared library, as the proof reads it, word for word")
+    except run.Refused:
+        pass  # every method says so
     target = report.Target(args.object, prefix, source, file, args.rlimit, program, args.ld)
     lengths = report.parse_lengths(args.lengths)
     methods = list(dict.fromkeys(args.method or report.METHODS))
