@@ -26,11 +26,17 @@ A call that the proof sends out of the object must reach, in ld's output,
 a stub of ld's own for that name or the PLT entry for it, outside the
 object's sections.
 
+Both links are of a copy whose mergeable sections are marked plain, so
+that ld lays each section out as the file holds it. An object with a
+mergeable section is linked a third time as it is, statically, where ld
+merges: each relocated reference into such a section must reach, as ld's
+emitted relocations resolve it, the same string, up to its terminator, as
+in the file; a section of merged entities that are not strings must be
+left whole, since the proof reads it as the file lays it out.
+
 Any difference refuses the object (run.Refused), naming the section and
-offset: "the linker's picture differs at .text+0x24: ...". ld links a copy
-whose mergeable sections are marked plain, so that it lays each section out
-as the file holds it: merging moves whole strings, which is the reader's
-to answer. Each file is linked once in a process."""
+offset: "the linker's picture differs at .text+0x24: ...". Each file is
+checked once in a process."""
 import hashlib
 import os
 import re
@@ -47,7 +53,7 @@ from ppc import run
 LD = "powerpc-linux-gnu-ld"
 LINK_TEXT = 0x10007FF0  # code and strings across a 64 KiB half, so that @ha carries
 EXTERNAL = 0x10400000  # the first undefined symbol's stub in the static link; 16 apart
-SHF_MERGE = 0x10
+SHF_MERGE, SHF_STRINGS = 0x10, 0x20
 SHT_DYNSYM = 11
 MASK = 0xFFFFFFFF
 ELSEWHERE = 0xDEAD0000  # where the dynamic linker may bind a name that no stub has
@@ -87,29 +93,44 @@ def _check(program, raw, ld):
     externals = sorted({s.name for s in program.elf.symbols
                         if s.shndx == elfmod.SHN_UNDEF and s.name})
     stubs = {name: EXTERNAL + 16 * n for n, name in enumerate(externals)}
+    static = [f"-Ttext={LINK_TEXT:#x}", "-e", "0", "--emit-relocs"] + \
+        [f"--defsym={name}={a:#x}" for name, a in stubs.items()]
     with tempfile.TemporaryDirectory() as tmp:
-        obj = os.path.join(tmp, "object.o")
-        with open(obj, "wb") as f:
-            f.write(_unmerged(raw))
-        static = [f"-Ttext={LINK_TEXT:#x}", "-e", "0"] + \
-            [f"--defsym={name}={a:#x}" for name, a in stubs.items()]
-        for what, flags in (("static link", static), ("shared library", ["-shared"])):
-            out = os.path.join(tmp, "linked")
-            r = subprocess.run([ld, "--no-warn-rwx-segments", "-o", out, "-Map", out + ".map"]
-                               + flags + [obj], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                               text=True)
-            if r.returncode:
-                lines = r.stdout.replace(obj, program.path).strip().splitlines()
-                raise run.Refused(f"ld's {what} of the object fails: "
-                                  f"{lines[-1] if lines else f'status {r.returncode}'}")
-            with open(out + ".map") as f:
-                placed, discarded = _map(f.read(), obj)
-            try:
-                linked = elfmod.load(out)
-            except elfmod.ElfError as e:
-                raise run.Refused(f"ld's {what} of the object cannot be read: {e}")
-            Linked(program, what, linked, _place(program, placed, discarded, what),
-                   stubs, static=what == "static link").compare()
+        plain = _link(program, ld, tmp, "static link", static, _unmerged(raw))
+        Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
+        shared = _link(program, ld, tmp, "shared library", ["-shared"], _unmerged(raw))
+        Linked(program, "shared library", shared[0], shared[1], stubs, static=False).compare()
+        if any(sec.flags & SHF_MERGE for sec in program.sections.values()):
+            merged = _link(program, ld, tmp, "merging link", static, raw, merging=True)
+            _compare_merged(program, _entsizes(raw), plain, merged)
+
+
+def _link(program, ld, tmp, what, flags, data, merging=False):
+    """ld's output of `data` (the object's file, or its copy), read, with
+    the address and size that ld gave each section that the proof loads."""
+    obj, out = os.path.join(tmp, "object.o"), os.path.join(tmp, "linked")
+    with open(obj, "wb") as f:
+        f.write(data)
+    r = subprocess.run([ld, "--no-warn-rwx-segments", "-o", out, "-Map", out + ".map"]
+                       + flags + [obj], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if r.returncode:
+        lines = r.stdout.replace(obj, program.path).strip().splitlines()
+        raise run.Refused(f"ld's {what} of the object fails: "
+                          f"{lines[-1] if lines else f'status {r.returncode}'}")
+    with open(out + ".map") as f:
+        placed, discarded = _map(f.read(), obj)
+    try:
+        linked = elfmod.load(out)
+    except elfmod.ElfError as e:
+        raise run.Refused(f"ld's {what} of the object cannot be read: {e}")
+    return (linked,) + _place(program, placed, discarded, what, merging)
+
+
+def _entsizes(raw):
+    """Each section header's sh_entsize, by the section's index."""
+    shoff, = struct.unpack_from(">I", raw, 0x20)
+    shentsize, shnum = struct.unpack_from(">HH", raw, 0x2E)
+    return [struct.unpack_from(">I", raw, shoff + i * shentsize + 36)[0] for i in range(shnum)]
 
 
 def _unmerged(raw):
@@ -154,10 +175,11 @@ def _map(text, obj):
     return placed, discarded
 
 
-def _place(program, placed, discarded, what):
-    """The address that ld gave each section the proof loads: the k-th
-    section of a name in the file is the k-th that the map shows of it."""
-    where = {}
+def _place(program, placed, discarded, what, merging=False):
+    """The address and size that ld gave each section the proof loads: the
+    k-th section of a name in the file is the k-th that the map shows of it.
+    Each keeps its size, but for a mergeable one in a `merging` link."""
+    where, sizes = {}, {}
     for name, s in program.sections.items():
         same = [t.index for t in program.elf.sections if t.name == name]
         k = same.index(s.index)
@@ -168,16 +190,77 @@ def _place(program, placed, discarded, what):
             gone = "discards" if name in [d[0] for d in discarded] else "does not place"
             raise run.Refused(f"the linker's picture differs at {name}: ld's {what} {gone} it")
         _, address, size = shown[k]
-        if size != s.size:
+        if size != s.size and not (merging and s.flags & SHF_MERGE):
             raise run.Refused(f"the linker's picture differs at {name}: ld's {what} holds "
                               f"{size:#x} bytes of it, the file {s.size:#x}")
-        where[name] = address
-    return where
+        where[name], sizes[name] = address, size
+    return where, sizes
 
 
 def _field(insn):
     """The displacement's bits of a branch word: LI of b, BD of bc."""
     return 0x03FFFFFC if insn.name == "b" else 0xFFFC
+
+
+def _targets(linked, where, sizes):
+    """(section, offset) of each place in the loaded sections that ld
+    relocated -> (the type, the target S + A), as ld's emitted relocations
+    say; PLTREL24's addend locates a GOT, not its target, and is left out."""
+    out = {}
+    for r in linked.relocations:
+        at = _inside(where, sizes, r.offset)
+        if at is not None and r.type != "R_PPC_PLTREL24":
+            out[at] = r.type, (r.symbol.value + r.addend) & MASK
+    return out
+
+
+def _inside(where, sizes, address):
+    for name, at in where.items():
+        if at <= address < at + sizes[name]:
+            return name, address - at
+    return None
+
+
+def _compare_merged(program, entsizes, plain, merged):
+    """Each relocated reference into a mergeable section, as ld resolves it
+    when it merges, reaches the same string (or entity) as in the file."""
+    plain_linked, plain_where, plain_sizes = plain
+    linked, where, sizes = merged
+    mergeable = {n for n, s in program.sections.items() if s.flags & SHF_MERGE}
+    theirs = _targets(linked, where, sizes)
+    into_plain = {m: plain_where[m] for m in mergeable if m in plain_where}
+    for (name, offset), (typ, target) in sorted(_targets(plain_linked, plain_where,
+                                                         plain_sizes).items()):
+        into = _inside(into_plain, plain_sizes, target)
+        if into is None:
+            continue
+        m, c = into
+        s = program.sections[m]
+        got_type, got = theirs.get((name, offset), (None, None))
+        place = f"the linker's picture differs at {name}+{offset:#x}"
+        if got_type != typ:
+            raise run.Refused(f"{place}: ld's merging link holds no {typ} there")
+        if s.flags & SHF_STRINGS:
+            # The string from the reference to its terminator.
+            size, end = max(entsizes[s.index], 1), c
+            while end + size <= s.size and any(s.data[end:end + size]):
+                end += size
+            want, start = s.data[c:end + size], got
+        else:
+            # Entities that ld may merge: the proof reads the section as the
+            # file lays it out, which only a section that ld leaves whole keeps.
+            want, start = s.data, where.get(m, got)
+            if got != start + c:
+                raise run.Refused(f"{place}: ld's merging link takes it to {got:#x}, not to "
+                                  f"{m}+{c:#x}: ld merges {m}")
+        try:
+            sec = linked.at_address(start)
+            have = sec.data[start - sec.addr:start - sec.addr + len(want)]
+        except elfmod.ElfError:
+            have = b""
+        if _inside({m: where[m]}, sizes, start) is None or have != want:
+            raise run.Refused(f"{place}: ld's merging link takes it to {got:#x}, where "
+                              f"{m}+{c:#x}'s {want!r} is not")
 
 
 class Linked:
