@@ -135,11 +135,11 @@ if(CMAKE_CXX_COMPILER_TARGET)
 	list(APPEND ZELK_CXX --target=${CMAKE_CXX_COMPILER_TARGET})
 endif()
 # The binutils that rewrite the library form's symbols and that the tests
-# read the objects with: the compiler's own, as it names them itself, so
+# read and link the objects with: the compiler's own, as it names them itself, so
 # that they are the target's whatever the toolchain file says of binutils.
 # A cross compiler that names none of its own has no binutils for its
 # target installed.
-foreach(tool nm objcopy readelf)
+foreach(tool nm objcopy readelf ld)
 	string(TOUPPER ${tool} name)
 	if(NOT ZELK_${name})
 		execute_process(COMMAND ${ZELK_CXX} -print-prog-name=${tool}

@@ -188,8 +188,12 @@ done
 object=$work/make/build/strrchr.o
 if [[ -f $object ]]; then
 	for mode in inductive null body; do
-		if "${prove[@]}" "$object" --method "$mode" >"$work/proof-$mode.log" 2>&1; then
-			pass "the fragment's kernel form: proof $mode: $(tail -n 1 "$work/proof-$mode.log")"
+		# One method is a partial run: tools/prove exits 3, and says so last.
+		"${prove[@]}" "$object" --method "$mode" >"$work/proof-$mode.log" 2>&1
+		status=$?
+		if [[ $status == 3 ]] && grep -q "^ok  *$mode: " "$work/proof-$mode.log" &&
+			tail -n 1 "$work/proof-$mode.log" | grep -q "^partial: proved $mode only"; then
+			pass "the fragment's kernel form: proof $mode: $(grep "^ok  *$mode: " "$work/proof-$mode.log")"
 		else
 			fail "the fragment's kernel form: proof $mode failed:"
 			cat "$work/proof-$mode.log"

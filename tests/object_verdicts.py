@@ -4,6 +4,8 @@
 """The proof's verdict on hand-written objects (tests/objects/NAME.S):
 
     object_verdicts.py --cc CC --prove PROVE --source S --file F OBJECT.S...
+    object_verdicts.py --prove PROVE --source S --file F --prefix P
+                       --expect EXPECT [--methods M...] [--lengths L] OBJECT.o...
 
 Each object is the routine in a shape that a compiler or a linker makes of
 it, right or wrong, and says in its head comment what the proof must say:
@@ -21,9 +23,14 @@ given); `methods: null body`, the methods run (all unless given); `edit:
 NAME ARGS`, an edit of the assembled ELF file (EDITS below) for what the
 assembler cannot write. Each object is assembled by CC (the GNU assembler,
 through the preprocessor) with PREFIX zelkns_, CHECK_LINE the source's
-null check and CHECK_FILE the file as the build passes it; tools/prove runs
-it, and its exit status must agree with its verdicts. Ends with "N passed,
-N failed"; a run that checked nothing fails.
+null check and CHECK_FILE the file as the build passes it. A built object
+(OBJECT.o) is taken as it is, with the expectation and the run that the
+options give. tools/prove runs each, and its output and its exit status
+must agree: one verdict for each method run, the ending's counts, the
+lengths that a bounded proof names, and the status, 1 if any verdict is
+not proved, else 0 for a run of the whole contract and PARTIAL for a run
+that leaves a method or a default length out, whose last line says so.
+Ends with "N passed, N failed"; a run that checked nothing fails.
 """
 import argparse
 import os
@@ -38,6 +45,10 @@ import tally  # noqa: E402
 from ppc import report  # noqa: E402
 
 PREFIX = "zelkns_"
+METHODS = ("body", "null", "inductive", "bounded")
+WHOLE_LENGTHS = range(0, 17)  # the default bounded proof's, both ends included
+PARTIAL = 3  # tools/prove's status for a partial run that proved all it ran
+ENDING = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
 DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit):\s*(.*?)\s*$", re.M)
 # A failure or a refusal starts with its method's name; a proof with its own words.
 VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(?:(\w+): )?(.*)$")
@@ -103,6 +114,9 @@ def directives(path):
 
 
 def build(args, path, tmp, edits):
+    if not args.cc:
+        raise SystemExit(f"{path}: --cc is needed to assemble it")
+    args.cc = args.cc.split(";") if isinstance(args.cc, str) else args.cc
     out = os.path.join(tmp, os.path.basename(path)[:-2] + ".o")
     line = report.check_line(args.source)
     subprocess.run(args.cc + ["-c", "-x", "assembler-with-cpp", "-Wa,-mregnames",
@@ -128,13 +142,38 @@ def verdicts(output):
     return out
 
 
-def judge(expect, found, status):
-    """None when the verdicts are what the object expects, else why not."""
+def lengths_of(text):
+    lo, _, hi = text.partition("-")
+    return range(int(lo), int(hi or lo) + 1)
+
+
+def judge(expect, output, status, methods, lengths):
+    """None when tools/prove's output and status, on a run of `methods`
+    (the bounded proof over `lengths`), are what the object expects, else
+    why not."""
+    found = verdicts(output)
     if not found:
         return "tools/prove printed no verdict"
     failed = [(m, v, t) for m, v, t in found if v != "ok"]
-    if (status == 0) != (not failed):
-        return f"tools/prove exited {status} with {len(failed)} verdicts not proved"
+    ran = [m for m, _, _ in found]
+    if ran != ["load"] and sorted(ran) != sorted(methods):
+        return f"tools/prove ran {methods} and printed verdicts of {ran}"
+    ending = ENDING.findall(output)
+    if not ending or ending[-1] != (str(len(found) - len(failed)), str(len(failed))):
+        return (f"tools/prove's ending {ending[-1:]} is not its {len(found)} verdicts, "
+                f"{len(failed)} not proved")
+    whole = set(methods) == set(METHODS) and set(WHOLE_LENGTHS) <= set(lengths)
+    last = output.rstrip("\n").rpartition("\n")[2]
+    if whole == last.startswith("partial: ") or \
+            (not whole and not failed and not last.startswith("partial: proved ")):
+        return f"a {'whole' if whole else 'partial'} run whose last line is {last!r}"
+    want = 1 if failed else 0 if whole else PARTIAL
+    if status != want:
+        return f"tools/prove exited {status}, not {want}, with {len(failed)} verdicts not proved"
+    for method, v, text in found:
+        span = f"every length from {lengths[0]} to {lengths[-1]} ({len(lengths)} lengths)"
+        if method == "bounded" and v == "ok" and not text.startswith(span):
+            return f"the bounded proof proved {text!r}, not {span}"
     kind, _, what = expect.partition(":")
     what = what.strip()
     if kind == "proved":
@@ -158,33 +197,45 @@ def judge(expect, found, status):
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("objects", nargs="+")
-    ap.add_argument("--cc", required=True, help="the target's C compiler driver, GCC's")
+    ap.add_argument("--cc", help="the target's C compiler driver, GCC's (for OBJECT.S)")
     ap.add_argument("--prove", required=True)
     ap.add_argument("--source", required=True)
     ap.add_argument("--file", required=True)
+    ap.add_argument("--ld", help="the target's linker, for tools/prove")
+    ap.add_argument("--prefix", default=PREFIX, help="the built objects' prefix")
+    ap.add_argument("--expect", help="what a built object expects")
+    ap.add_argument("--methods", help="the methods to run on a built object, as `methods:` "
+                                      "lists them")
+    ap.add_argument("--lengths", help="the bounded proof's lengths on a built object")
     args = ap.parse_args()
-    args.cc = args.cc.split(";")
     passed = failed = 0
     for path in args.objects:
-        d = directives(path)
+        built = path.endswith(".o")
+        d = directives(path) if not built else \
+            {k: v for k, v in (("expect", [args.expect]), ("methods", [args.methods]),
+                               ("lengths", [args.lengths])) if v and v[0] is not None}
         name = os.path.basename(path)
         if len(d.get("expect", [])) != 1:
             print(f"FAIL {name}: {len(d.get('expect', []))} expect lines, not one")
             failed += 1
             continue
+        methods = " ".join(d.get("methods", [])).split() or list(METHODS)
+        lengths = d.get("lengths", ["0-4"])[0]
         with tempfile.TemporaryDirectory() as tmp:
-            obj = build(args, path, tmp, d.get("edit", []))
-            cmd = [args.prove, obj, "--source", args.source, "--file", args.file, "--prefix", PREFIX,
-                   "--lengths", d.get("lengths", ["0-4"])[0]]
-            for method in " ".join(d.get("methods", [])).split():
+            obj = path if built else build(args, path, tmp, d.get("edit", []))
+            cmd = [args.prove, obj, "--source", args.source, "--file", args.file,
+                   f"--prefix={args.prefix if built else PREFIX}", "--lengths", lengths]
+            cmd += ["--ld", args.ld] if args.ld else []
+            for method in methods:
                 cmd += ["--method", method]
             r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        why = judge(d["expect"][0], verdicts(r.stdout), r.returncode)
+        why = judge(d["expect"][0], r.stdout, r.returncode, methods, lengths_of(lengths))
+        if built or why is not None:
+            print(r.stdout, end="")
         if why is None:
             print(f"ok   {name}: {d['expect'][0]}")
             passed += 1
         else:
-            print(r.stdout, end="")
             print(f"FAIL {name}: {why}")
             failed += 1
     return tally.end(passed, failed)

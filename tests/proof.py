@@ -447,7 +447,7 @@ def run_mutant(args, path, tally):
             for n in range(len(words)):
                 print(f"mutant {args.mutant}: island {changed.code[sec, start + 4 * n]}")
         print(f"mutant {args.mutant}: {what}")
-        target = report.Target(out, args.prefix, args.source, args.file)
+        target = report.Target(out, args.prefix, args.source, args.file, ld=args.ld)
         inner = Tally(quiet=True)
         expect_refusal = args.mutant in REFUSED
         for method in ("null", "inductive", "bounded"):
@@ -471,7 +471,8 @@ def run_mutant(args, path, tally):
 def run_limit(args, path, tally):
     """A limit too small to answer: the verdict must be a refusal that names it."""
     limit = 1000
-    target = report.Target(path, args.prefix, report.default_source()[0], "", rlimit=limit)
+    target = report.Target(path, args.prefix, report.default_source()[0], "", rlimit=limit,
+                           ld=args.ld)
     inner = Tally(quiet=True)
     verdict, text = report.run_method(target, inner, "inductive")
     print(f"inductive proof with a limit of {limit} resource units: {verdict}: {text}")
@@ -998,7 +999,7 @@ def run_claim(args, path, tally):
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "mutant.o")
             patch.write(path, out)
-            target = report.Target(out, args.prefix, args.source, args.file)
+            target = report.Target(out, args.prefix, args.source, args.file, ld=args.ld)
             inner = report.Tally(quiet=True)
             verdict, text = report.run_method(target, inner, args.method, lengths)
             where = f"bounded, lengths {args.lengths}" if args.method == "bounded" else args.method
@@ -1035,6 +1036,7 @@ def main():
     ap.add_argument("--method", choices=("inductive", "bounded", "null"))
     ap.add_argument("--lengths", default=CLAIM_LENGTHS)
     ap.add_argument("--plant")
+    ap.add_argument("--ld", help="the target's linker (default: the one on the PATH)")
     ap.add_argument("--seed", type=int, default=12)
     args = ap.parse_args()
     if args.mode == "semantics":

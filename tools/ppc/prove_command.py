@@ -1,12 +1,45 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
 
-"""tools/prove: every proof of one object, each verdict printed (report.py)."""
+"""tools/prove: every proof of one object, each verdict printed (report.py).
+
+A run that leaves out a method, or lengths of the default bounded proof,
+proves part of the contract only: it ends with a line that says so, and
+exits PARTIAL even when all that it ran proved, so that a script that
+trusts the exit status takes nothing for proved that was not."""
 import argparse
 import os
 import sys
 
-from ppc import report, run
+from ppc import linked, report, run
+
+PARTIAL = 3  # the exit status of a partial run that proved all it ran
+
+
+def _spans(numbers):
+    """1 2 3 7 as '1 to 3, 7'."""
+    out, numbers = [], sorted(numbers)
+    for n in numbers:
+        if out and n == out[-1][1] + 1:
+            out[-1][1] = n
+        else:
+            out.append([n, n])
+    return ", ".join(f"{a} to {b}" if a != b else f"{a}" for a, b in out)
+
+
+def partial(methods, lengths, proved=True):
+    """The line that a run of `methods`, the bounded proof over `lengths`,
+    ends with when it leaves part of the contract out (`proved`: all that
+    it ran proved); None when it leaves nothing out."""
+    left = [m for m in report.METHODS if m not in methods]
+    short = set(report.parse_lengths(report.LENGTHS)) - set(lengths) if "bounded" in methods else ()
+    if not left and not short:
+        return None
+    ran = [f"bounded (lengths {_spans(lengths)})" if m == "bounded" and short else m
+           for m in methods]
+    out = left + ([f"bounded lengths {_spans(short)}"] if short else [])
+    return (f"partial: {'proved' if proved else 'ran'} {', '.join(ran)} only; "
+            f"not run: {', '.join(out)}")
 
 
 def main(argv=None):
@@ -24,6 +57,8 @@ def main(argv=None):
                     help="the bounded proof's lengths, both ends included (default %(default)s)")
     ap.add_argument("--rlimit", type=int, default=run.RLIMIT,
                     help="each solver query's limit in z3's resource units (default %(default)s)")
+    ap.add_argument("--ld", help="the target's linker, which every proof's picture of the object "
+                                 f"is checked against (default: {linked.LD} on the PATH)")
     ap.add_argument("--invariants", action="store_true", help="print the loop heads' invariants")
     args = ap.parse_args(argv)
     source, top = report.default_source()
@@ -43,11 +78,23 @@ def main(argv=None):
     print(f"object {args.object}, prefix {prefix!r}, source {source}, __FILE__ {file!r}")
     if program.ignored:
         print("ignored, never executed: " + ", ".join(program.ignored))
-    target = report.Target(args.object, prefix, source, file, args.rlimit, program)
+    try:
+        linked.check(program, args.ld)
+        print(f"the linker's picture: {linked.find_ld(args.ld)} links the object, statically and "
+              "into a shared library, as the proof reads it, word for word")
+    except run.Refused:
+        pass  # every method says so
+    target = report.Target(args.object, prefix, source, file, args.rlimit, program, args.ld)
     lengths = report.parse_lengths(args.lengths)
-    for method in args.method or report.METHODS:
+    methods = list(dict.fromkeys(args.method or report.METHODS))
+    for method in methods:
         report.run_method(target, tally, method, lengths, args.invariants)
-    return tally.end()
+    status = tally.end()
+    left = partial(methods, lengths, status == 0)
+    if left:
+        print(left)
+        return PARTIAL if status == 0 else status
+    return status
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import time
 import tally
 
 from ppc import contract as C
-from ppc import prove, run
+from ppc import linked, prove, run
 
 NULL_CHECK = re.compile(r"\bp\s*==\s*(nullptr|NULL|0)\b")
 METHODS = ("body", "null", "inductive", "bounded")
@@ -53,7 +53,7 @@ class Tally:
     def proved(self, method, text):
         self.passed += 1
         self.verdicts.append((method, "proved", text))
-        self.say(f"ok      {text}")
+        self.say(f"ok      {method}: {text}")
 
     def violated(self, method, text):
         self.failed += 1
@@ -75,20 +75,24 @@ class Tally:
 class Target:
     """One object and what its proofs need: the names, the null check's
     line, the file as the build passes it, the solver's limit; `program`,
-    the object once loaded, if the caller has it."""
+    the object once loaded, if the caller has it; `ld`, the target's linker
+    (linked.py), if not the one on the PATH."""
 
-    def __init__(self, path, prefix, source, file, rlimit=run.RLIMIT, program=None):
+    def __init__(self, path, prefix, source, file, rlimit=run.RLIMIT, program=None, ld=None):
         self.path, self.prefix, self.source, self.file = path, prefix, source, file
         self.entry, self.alias, self.callee = (prefix + n for n in (C.ENTRY, C.ALIAS, C.CALLEE))
         self.rlimit = rlimit
+        self.ld = ld
         self._program = program
 
     def program(self):
-        """The object, loaded on the first method's call, so that a refusal to
-        load it is that method's verdict. A Program never changes once built:
+        """The object, loaded on the first method's call and checked against
+        the target's linker (linked.py) on every call, so that a refusal of
+        either is every method's verdict. A Program never changes once built:
         every method and every solver shares it."""
         if self._program is None:
             self._program = run.Program(self.path)
+        linked.check(self._program, self.ld)
         return self._program
 
     def solver(self):
@@ -146,7 +150,7 @@ def bounded(t, tally, lengths):
             at, queries = time.time(), solver.queries
     except run.Failed as f:
         raise run.Failed(f"length {f.question.length}: " + _model(str(f), f.question, f))
-    tally.proved("bounded", f"bounded, every length from {lengths[0]} to {lengths[-1]} "
+    tally.proved("bounded", f"every length from {lengths[0]} to {lengths[-1]} "
                             f"({len(lengths)} lengths), stack within [entry r1 - {depth}, entry r1], "
                             f"assuming {prove.clear_of(assumed)}: "
                             f"{time.time() - start:.1f} s, {solver.queries} queries, "

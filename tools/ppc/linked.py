@@ -1,0 +1,440 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+
+"""Beside layer 4: the proof's picture of an object checked against what
+the target's own linker makes of it.
+
+check(program, ld) links the object twice with `ld`: statically, with the
+text at LINK_TEXT and each undefined symbol at a stub address of its own
+(EXTERNAL), and into a shared library. In each link it finds, from ld's
+map, where ld put each section that the proof loads, evaluates the proof's
+picture there (run.Program: each section's bytes, each relocated field,
+branch target and data word as the proof took it, with the bases at ld's
+addresses and each external at its stub), and compares it with ld's
+output, word for word. It compares as well each symbol that the object
+defines, of any binding, with the global of the same name in ld's output,
+so that the function that the proof takes by its name is the one that ld
+exports by it.
+
+In the shared library, a word that ld leaves to the dynamic linker is
+compared as the dynamic linker would set it at load address 0: under
+R_PPC_RELATIVE or a relocation against a section, the addend, which holds
+the link-time address; under a relocation against a named symbol, that
+name's stub address plus the addend, whether or not the object defines the
+name, since another definition can take its place.
+A call that the proof sends out of the object must reach, in ld's output,
+a stub of ld's own for that name or the PLT entry for it, outside the
+object's sections.
+
+Both links are of a copy whose mergeable sections are marked plain, so
+that ld lays each section out as the file holds it. An object with a
+mergeable section is linked a third time as it is, statically, where ld
+merges: each relocated reference into such a section must reach, as ld's
+emitted relocations resolve it, the same string, up to its terminator, as
+in the file; a section of merged entities that are not strings must be
+left whole, since the proof reads it as the file lays it out.
+
+Any difference refuses the object (run.Refused), naming the section and
+offset: "the linker's picture differs at .text+0x24: ...". Each file is
+checked once in a process."""
+import hashlib
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+
+import z3
+
+from ppc import elf as elfmod
+from ppc import run
+
+LD = "powerpc-linux-gnu-ld"
+LINK_TEXT = 0x10007FF0  # code and strings across a 64 KiB half, so that @ha carries
+EXTERNAL = 0x10400000  # the first undefined symbol's stub in the static link; 16 apart
+SHF_MERGE, SHF_STRINGS = 0x10, 0x20
+SHT_DYNSYM = 11
+MASK = 0xFFFFFFFF
+ELSEWHERE = 0xDEAD0000  # where the dynamic linker may bind a name that no stub has
+# The types that only a linked file's dynamic relocations have.
+DYNAMIC_TYPES = {20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT", 22: "R_PPC_RELATIVE"}
+
+_checked = {}  # (the file's digest, ld) -> None or the refusal's text
+
+
+def find_ld(ld=None):
+    """The linker to use: `ld` as given, else LD on the PATH."""
+    path = shutil.which(ld or LD)
+    if path is None:
+        raise run.Refused(f"no linker for the target: {ld or LD} not found "
+                          f"(install binutils-powerpc-linux-gnu, or give --ld)")
+    return path
+
+
+def check(program, ld=None):
+    """None when both of ld's links hold the proof's picture; else raises
+    run.Refused, naming where they differ."""
+    ld = find_ld(ld)
+    with open(program.path, "rb") as f:
+        raw = f.read()
+    key = hashlib.sha256(raw).hexdigest(), ld
+    if key not in _checked:
+        try:
+            _check(program, raw, ld)
+            _checked[key] = None
+        except run.Refused as r:
+            _checked[key] = str(r)
+    if _checked[key] is not None:
+        raise run.Refused(_checked[key])
+
+
+def _check(program, raw, ld):
+    externals = sorted({s.name for s in program.elf.symbols
+                        if s.shndx == elfmod.SHN_UNDEF and s.name})
+    stubs = {name: EXTERNAL + 16 * n for n, name in enumerate(externals)}
+    static = [f"-Ttext={LINK_TEXT:#x}", "-e", "0", "--emit-relocs"] + \
+        [f"--defsym={name}={a:#x}" for name, a in stubs.items()]
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = _link(program, ld, tmp, "static link", static, _unmerged(raw))
+        Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
+        shared = _link(program, ld, tmp, "shared library", ["-shared"], _unmerged(raw))
+        Linked(program, "shared library", shared[0], shared[1], stubs, static=False).compare()
+        if any(sec.flags & SHF_MERGE for sec in program.sections.values()):
+            merged = _link(program, ld, tmp, "merging link", static, raw, merging=True)
+            _compare_merged(program, _entsizes(raw), plain, merged)
+
+
+def _link(program, ld, tmp, what, flags, data, merging=False):
+    """ld's output of `data` (the object's file, or its copy), read, with
+    the address and size that ld gave each section that the proof loads."""
+    obj, out = os.path.join(tmp, "object.o"), os.path.join(tmp, "linked")
+    with open(obj, "wb") as f:
+        f.write(data)
+    r = subprocess.run([ld, "--no-warn-rwx-segments", "-o", out, "-Map", out + ".map"]
+                       + flags + [obj], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if r.returncode:
+        lines = r.stdout.replace(obj, program.path).strip().splitlines()
+        raise run.Refused(f"ld's {what} of the object fails: "
+                          f"{lines[-1] if lines else f'status {r.returncode}'}")
+    with open(out + ".map") as f:
+        placed, discarded = _map(f.read(), obj)
+    try:
+        linked = elfmod.load(out)
+    except elfmod.ElfError as e:
+        raise run.Refused(f"ld's {what} of the object cannot be read: {e}")
+    return (linked,) + _place(program, placed, discarded, what, merging)
+
+
+def _entsizes(raw):
+    """Each section header's sh_entsize, by the section's index."""
+    shoff, = struct.unpack_from(">I", raw, 0x20)
+    shentsize, shnum = struct.unpack_from(">HH", raw, 0x2E)
+    return [struct.unpack_from(">I", raw, shoff + i * shentsize + 36)[0] for i in range(shnum)]
+
+
+def _unmerged(raw):
+    """The file with SHF_MERGE cleared in every section header."""
+    raw = bytearray(raw)
+    shoff, = struct.unpack_from(">I", raw, 0x20)
+    shentsize, shnum = struct.unpack_from(">HH", raw, 0x2E)
+    for i in range(shnum):
+        at = shoff + i * shentsize + 8
+        flags, = struct.unpack_from(">I", raw, at)
+        struct.pack_into(">I", raw, at, flags & ~SHF_MERGE)
+    return bytes(raw)
+
+
+_INPUT = re.compile(r"^ (\S+)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.+))?$")
+_PLACE = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.+)$")
+
+
+def _map(text, obj):
+    """From ld's map: each input section of `obj` that ld placed, as
+    (name, address, size) in the map's order, and the names it discarded."""
+    placed, discarded = [], []
+    discarding = False
+    lines = text.splitlines()
+    for n, line in enumerate(lines):
+        if line.startswith("Discarded input sections"):
+            discarding = True
+        elif line.startswith("Memory Configuration"):
+            discarding = False
+        m = _INPUT.match(line)
+        if not m or m.group(1).startswith("*"):
+            continue
+        name, address, size, file = m.groups()
+        if address is None:
+            nxt = _PLACE.match(lines[n + 1]) if n + 1 < len(lines) else None
+            if not nxt:
+                continue
+            address, size, file = nxt.groups()
+        if file.strip() != obj:
+            continue
+        (discarded if discarding else placed).append((name, int(address, 16), int(size, 16)))
+    return placed, discarded
+
+
+def _place(program, placed, discarded, what, merging=False):
+    """The address and size that ld gave each section the proof loads: the
+    k-th section of a name in the file is the k-th that the map shows of it.
+    Each keeps its size, but for a mergeable one in a `merging` link."""
+    where, sizes = {}, {}
+    for name, s in program.sections.items():
+        same = [t.index for t in program.elf.sections if t.name == name]
+        k = same.index(s.index)
+        shown = [p for p in placed if p[0] == name]
+        if k >= len(shown):
+            if s.size == 0:
+                continue
+            gone = "discards" if name in [d[0] for d in discarded] else "does not place"
+            raise run.Refused(f"the linker's picture differs at {name}: ld's {what} {gone} it")
+        _, address, size = shown[k]
+        if size != s.size and not (merging and s.flags & SHF_MERGE):
+            raise run.Refused(f"the linker's picture differs at {name}: ld's {what} holds "
+                              f"{size:#x} bytes of it, the file {s.size:#x}")
+        where[name], sizes[name] = address, size
+    return where, sizes
+
+
+def _field(insn):
+    """The displacement's bits of a branch word: LI of b, BD of bc."""
+    return 0x03FFFFFC if insn.name == "b" else 0xFFFC
+
+
+def _targets(linked, where, sizes):
+    """(section, offset) of each place in the loaded sections that ld
+    relocated -> (the type, the target S + A), as ld's emitted relocations
+    say; PLTREL24's addend locates a GOT, not its target, and is left out."""
+    out = {}
+    for r in linked.relocations:
+        at = _inside(where, sizes, r.offset)
+        if at is not None and r.type != "R_PPC_PLTREL24":
+            out[at] = r.type, (r.symbol.value + r.addend) & MASK
+    return out
+
+
+def _inside(where, sizes, address):
+    for name, at in where.items():
+        if at <= address < at + sizes[name]:
+            return name, address - at
+    return None
+
+
+def _compare_merged(program, entsizes, plain, merged):
+    """Each relocated reference into a mergeable section, as ld resolves it
+    when it merges, reaches the same string (or entity) as in the file."""
+    plain_linked, plain_where, plain_sizes = plain
+    linked, where, sizes = merged
+    mergeable = {n for n, s in program.sections.items() if s.flags & SHF_MERGE}
+    theirs = _targets(linked, where, sizes)
+    into_plain = {m: plain_where[m] for m in mergeable if m in plain_where}
+    for (name, offset), (typ, target) in sorted(_targets(plain_linked, plain_where,
+                                                         plain_sizes).items()):
+        into = _inside(into_plain, plain_sizes, target)
+        if into is None:
+            continue
+        m, c = into
+        s = program.sections[m]
+        got_type, got = theirs.get((name, offset), (None, None))
+        place = f"the linker's picture differs at {name}+{offset:#x}"
+        if got_type != typ:
+            raise run.Refused(f"{place}: ld's merging link holds no {typ} there")
+        if s.flags & SHF_STRINGS:
+            # The string from the reference to its terminator.
+            size, end = max(entsizes[s.index], 1), c
+            while end + size <= s.size and any(s.data[end:end + size]):
+                end += size
+            want, start = s.data[c:end + size], got
+        else:
+            # Entities that ld may merge: the proof reads the section as the
+            # file lays it out, which only a section that ld leaves whole keeps.
+            want, start = s.data, where.get(m, got)
+            if got != start + c:
+                raise run.Refused(f"{place}: ld's merging link takes it to {got:#x}, not to "
+                                  f"{m}+{c:#x}: ld merges {m}")
+        try:
+            sec = linked.at_address(start)
+            have = sec.data[start - sec.addr:start - sec.addr + len(want)]
+        except elfmod.ElfError:
+            have = b""
+        if _inside({m: where[m]}, sizes, start) is None or have != want:
+            raise run.Refused(f"{place}: ld's merging link takes it to {got:#x}, where "
+                              f"{m}+{c:#x}'s {want!r} is not")
+
+
+class Linked:
+    """One of ld's outputs beside the proof's picture of the object."""
+
+    def __init__(self, program, what, out, where, stubs, static):
+        self.program, self.what, self.out, self.where = program, what, out, where
+        self.stubs, self.static = stubs, static
+        self.image = {s.index: bytearray(s.data) for s in out.sections
+                      if s.alloc and s.type != elfmod.SHT_NOBITS}
+        self.unknown = {}  # address -> the dynamic relocation that the check does not know
+        self.dynamic = {}  # address -> (type, symbol name) of each dynamic relocation applied
+        self._apply_dynamic()
+        values = [(b, self.where[n]) for n, b in program.base.items() if n in self.where]
+        values += [(v, stubs[n]) for n, v in program.externals.items() if n in stubs]
+        self.values = [(v, z3.BitVecVal(a, 32)) for v, a in values]
+
+    def differs(self, section, offset, text):
+        raise run.Refused(f"the linker's picture differs at {section}+{offset:#x}: {text}")
+
+    # -- ld's side
+
+    def _apply_dynamic(self):
+        """The words that the dynamic linker sets, set as it would."""
+        secs = self.out.sections
+        for rs in secs:
+            if rs.type != elfmod.SHT_RELA or not (0 < rs.link < len(secs)) or \
+                    secs[rs.link].type != SHT_DYNSYM:
+                continue
+            dynsym, names = secs[rs.link], secs[secs[rs.link].link].data
+            for o in range(0, rs.size, 12):
+                offset, info, addend = struct.unpack_from(">IIi", rs.data, o)
+                typ = {**elfmod.RELOCATION_TYPES, **DYNAMIC_TYPES}.get(info & 0xFF,
+                                                                       f"R_PPC_#{info & 0xFF}")
+                sym_at = (info >> 8) * 16
+                name_at, _, _, sym_info = struct.unpack_from(">IIIB", dynsym.data, sym_at)
+                name = names[name_at:names.index(b"\0", name_at)].decode()
+                if sym_at == 0 or sym_info & 15 == 3:  # none, or a section: the load address
+                    value, name = 0, ""
+                else:
+                    value = self.stubs.get(name, ELSEWHERE + sym_at)
+                self._set(offset, typ, (value + addend) & MASK, name)
+
+    def _set(self, address, typ, value, name):
+        try:
+            sec = self.out.at_address(address & ~3)
+        except elfmod.ElfError:
+            return
+        img, at = self.image[sec.index], address - sec.addr
+        self.dynamic[address & ~3] = typ, name
+        if typ in ("R_PPC_RELATIVE", "R_PPC_ADDR32", "R_PPC_GLOB_DAT") and at % 4 == 0:
+            img[at:at + 4] = value.to_bytes(4, "big")
+        elif typ in ("R_PPC_ADDR16_LO", "R_PPC_ADDR16_HI", "R_PPC_ADDR16_HA") and at % 2 == 0:
+            half = {"LO": value, "HI": value >> 16, "HA": (value + 0x8000) >> 16}[typ[-2:]]
+            img[at:at + 2] = (half & 0xFFFF).to_bytes(2, "big")
+        elif typ not in ("R_PPC_JMP_SLOT", "R_PPC_REL24"):
+            # A call left to the dynamic linker (REL24) is compare_call()'s.
+            self.unknown[address & ~3] = typ
+
+    def ld_bytes(self, address, size):
+        try:
+            sec = self.out.at_address(address)
+        except elfmod.ElfError:
+            return None
+        if address + size > sec.addr + sec.size:
+            return None
+        at = address - sec.addr
+        return bytes(self.image[sec.index][at:at + size])
+
+    def ld_symbols(self):
+        return {s.name: s for s in self.out.symbols if s.bind in ("GLOBAL", "WEAK")}
+
+    # -- the proof's side
+
+    def value(self, section, offset, term):
+        v = z3.simplify(z3.substitute(term, *self.values)) if self.values else z3.simplify(term)
+        if not z3.is_bv_value(v):
+            self.differs(section, offset, f"the proof's {term} has no value at ld's addresses")
+        return v.as_long()
+
+    def proof_word(self, name, s, offset):
+        """The proof's bytes of a word (fewer at a section's end), and the
+        external that it calls, if it is such a call."""
+        size = min(4, s.size - offset)
+        loc = self.program.code.get((name, offset)) if s.code else None
+        if not s.code:
+            return self.value(name, offset, self.program.read(name, offset, size)), None
+        word = int.from_bytes(s.data[offset:offset + size], "big")
+        if not isinstance(loc, run.Located):
+            return word, None
+        if loc.imm16 is not None:
+            word = word & 0xFFFF0000 | self.value(name, offset, loc.imm16)
+        if loc.target and loc.target[0] == "external":
+            return word, loc.target[1]
+        if loc.target:
+            _, sec, off = loc.target
+            if sec not in self.where:
+                self.differs(name, offset, f"ld does not place {sec}, where the branch goes")
+            disp = (self.where[sec] + off - (self.where[name] + offset)) & MASK
+            field = _field(loc.insn)
+            word = word & ~field & MASK | disp & field
+        return word, None
+
+    # -- the comparison
+
+    def compare(self):
+        for name, s in self.program.sections.items():
+            if name not in self.where or s.type == elfmod.SHT_NOBITS:
+                continue
+            for offset in range(0, s.size, 4):
+                self.compare_word(name, s, offset)
+        self.compare_symbols()
+
+    def compare_word(self, name, s, offset):
+        address = self.where[name] + offset
+        if address in self.unknown:
+            self.differs(name, offset, f"ld's {self.what} leaves it to the dynamic linker as "
+                                       f"{self.unknown[address]}, which this check does not know")
+        mine, external = self.proof_word(name, s, offset)
+        size = min(4, s.size - offset)
+        theirs = self.ld_bytes(address, size)
+        if theirs is None:
+            self.differs(name, offset, f"ld's {self.what} holds no bytes at {address:#x}")
+        theirs = int.from_bytes(theirs, "big")
+        if external is not None:
+            return self.compare_call(name, offset, mine, theirs, external)
+        typ, against = self.dynamic.get(address, ("", ""))
+        if typ == "R_PPC_REL24":
+            self.differs(name, offset, f"ld's {self.what} leaves it to the dynamic linker as a "
+                                       f"call of {against}; the proof's word is fixed")
+        if mine != theirs:
+            how = f" (left to the dynamic linker as {typ}" \
+                  f"{' against ' + against if against else ''})" if typ else ""
+            self.differs(name, offset, f"the proof has {mine:0{2 * size}x}, ld's {self.what} "
+                                       f"{theirs:0{2 * size}x}{how}")
+
+    def compare_call(self, name, offset, mine, theirs, external):
+        """A branch that the proof sends out of the object, to `external`."""
+        field = _field(self.program.code[name, offset].insn)
+        if mine & ~field & MASK != theirs & ~field & MASK:
+            self.differs(name, offset, f"the proof has {mine:08x}, ld's {self.what} {theirs:08x}")
+        place = self.where[name] + offset
+        disp = theirs & field
+        sign = (field + 4) >> 1  # the field's top bit
+        target = (place + disp - (2 * sign if disp & sign else 0)) & MASK
+        if target == self.stubs.get(external) or \
+                self.dynamic.get(place) == ("R_PPC_REL24", external):
+            return
+        calls = f"ld's {self.what} branches to {target:#x}, "
+        if self.static:
+            self.differs(name, offset, calls + f"not to {external}'s stub")
+        for other, at in self.where.items():
+            if at <= target < at + self.program.sections[other].size:
+                self.differs(name, offset, calls + f"{other}+{target - at:#x}, the object's own, "
+                                                   f"not to {external}")
+        stub = [s.name for s in self.out.symbols if s.value == target and
+                s.name.endswith("." + external)]
+        if not stub and self.dynamic.get(target) != ("R_PPC_JMP_SLOT", external):
+            self.differs(name, offset, calls + f"which is no stub or PLT entry of {external}")
+
+    def compare_symbols(self):
+        """Each symbol that the object defines, of a name that ld's output
+        holds as global, is where ld put that name; each global one is there."""
+        theirs = self.ld_symbols()
+        for sym in self.program.elf.symbols:
+            if not sym.name or sym.type in ("SECTION", "FILE") or \
+                    sym.shndx == elfmod.SHN_UNDEF or sym.section not in self.where:
+                continue
+            mine = self.where[sym.section] + sym.value
+            t = theirs.get(sym.name)
+            if t is None:
+                if sym.bind in ("GLOBAL", "WEAK"):
+                    self.differs(sym.section, sym.value,
+                                 f"ld's {self.what} holds no global {sym.name}")
+            elif t.value != mine:
+                self.differs(sym.section, sym.value, f"the proof's {sym.name} is at {mine:#x}, "
+                                                     f"ld's {self.what} puts it at {t.value:#x}")
