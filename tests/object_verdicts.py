@@ -164,8 +164,9 @@ def judge(expect, output, status, methods, lengths):
                 f"{len(failed)} not proved")
     whole = set(methods) == set(METHODS) and set(WHOLE_LENGTHS) <= set(lengths)
     last = output.rstrip("\n").rpartition("\n")[2]
-    if whole == last.startswith("partial: ") or \
-            (not whole and not failed and not last.startswith("partial: proved ")):
+    # A refusal to load the object runs no method, and says nothing of one.
+    if ran != ["load"] and (whole == last.startswith("partial: ") or
+                            (not whole and not failed and not last.startswith("partial: proved "))):
         return f"a {'whole' if whole else 'partial'} run whose last line is {last!r}"
     want = 1 if failed else 0 if whole else PARTIAL
     if status != want:

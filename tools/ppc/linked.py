@@ -347,7 +347,7 @@ class Linked:
         size = min(4, s.size - offset)
         loc = self.program.code.get((name, offset)) if s.code else None
         if not s.code:
-            return self.value(name, offset, self.program.read(name, offset, size)), None
+            return self.value(name, offset, self.program.picture(name, offset, size)), None
         word = int.from_bytes(s.data[offset:offset + size], "big")
         if not isinstance(loc, run.Located):
             return word, None

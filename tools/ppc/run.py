@@ -471,6 +471,14 @@ class Program:
     def _patches(self, section, lo, hi):
         return any(a < hi and lo < b for a, b in self.patched.get(section, ()))
 
+    def picture(self, section, offset, size):
+        """The bytes of an allocated section as ld lays them out, whatever
+        the routine may read of them: a relocated word, or the file's bytes."""
+        word = self.data_words.get((section, offset)) if size == 4 else None
+        if word is not None:
+            return word
+        return bv(int.from_bytes(self.sections[section].data[offset:offset + size], "big"), 8 * size)
+
     def read(self, section, offset, size):
         """The bytes of an allocated section as a term: the section's constant
         bytes, or a relocated word, where the section is read-only; in a
