@@ -19,7 +19,9 @@ it, right or wrong, and says in its head comment what the proof must say:
                                     expression), and nothing is violated.
 
 Optional lines: `lengths: 0-4`, the bounded proof's lengths (0-4 unless
-given); `methods: null body`, the methods run (all unless given); `edit:
+given); `methods: null body`, the methods run (all unless given);
+`linker: unchecked`, the proof without its check against ld, so that an
+object made for another rule shows that rule alone rejects it; `edit:
 NAME ARGS`, an edit of the assembled ELF file (EDITS below) for what the
 assembler cannot write. Each object is assembled by CC (the GNU assembler,
 through the preprocessor) with PREFIX zelkns_, CHECK_LINE the source's
@@ -49,7 +51,7 @@ METHODS = ("body", "null", "inductive", "bounded")
 WHOLE_LENGTHS = range(0, 17)  # the default bounded proof's, both ends included
 PARTIAL = 3  # tools/prove's status for a partial run that proved all it ran
 ENDING = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
-DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit):\s*(.*?)\s*$", re.M)
+DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit|linker):\s*(.*?)\s*$", re.M)
 # A failure or a refusal starts with its method's name; a proof with its own words.
 VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(?:(\w+): )?(.*)$")
 
@@ -147,7 +149,7 @@ def lengths_of(text):
     return range(int(lo), int(hi or lo) + 1)
 
 
-def judge(expect, output, status, methods, lengths):
+def judge(expect, output, status, methods, lengths, linker_checked=True):
     """None when tools/prove's output and status, on a run of `methods`
     (the bounded proof over `lengths`), are what the object expects, else
     why not."""
@@ -162,7 +164,7 @@ def judge(expect, output, status, methods, lengths):
     if not ending or ending[-1] != (str(len(found) - len(failed)), str(len(failed))):
         return (f"tools/prove's ending {ending[-1:]} is not its {len(found)} verdicts, "
                 f"{len(failed)} not proved")
-    whole = set(methods) == set(METHODS) and set(WHOLE_LENGTHS) <= set(lengths)
+    whole = set(methods) == set(METHODS) and set(WHOLE_LENGTHS) <= set(lengths) and linker_checked
     last = output.rstrip("\n").rpartition("\n")[2]
     # A refusal to load the object runs no method, and says nothing of one.
     if ran != ["load"] and (whole == last.startswith("partial: ") or
@@ -227,10 +229,12 @@ def main():
             cmd = [args.prove, obj, "--source", args.source, "--file", args.file,
                    f"--prefix={args.prefix if built else PREFIX}", "--lengths", lengths]
             cmd += ["--ld", args.ld] if args.ld else []
+            checked = d.get("linker", ["checked"])[0] != "unchecked"
+            cmd += [] if checked else ["--without-linker-check"]
             for method in methods:
                 cmd += ["--method", method]
             r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        why = judge(d["expect"][0], r.stdout, r.returncode, methods, lengths_of(lengths))
+        why = judge(d["expect"][0], r.stdout, r.returncode, methods, lengths_of(lengths), checked)
         if built or why is not None:
             print(r.stdout, end="")
         if why is None:

@@ -3,8 +3,9 @@
 /*
  * A right routine whose report lies in an executable section named
  * .gnu_debuglink, which ld's own script discards: the object links to no
- * program. Only the check against ld's own link sees it.
- * expect: refused: ld's static link of the object fails: .*defined in discarded section .\.gnu_debuglink
+ * program. The reader refuses the section by its name, and ld's own link
+ * would refuse the object too.
+ * expect: refused: code in section \.gnu_debuglink, which ld does not link
  */
 #include "shape.h"
 	report_strings

@@ -4,6 +4,7 @@
  * The null result read from .data, from a word that the object exports:
  * the file holds 0 there, but any code of the program may have written it.
  * expect: violated: a null result
+ * linker: unchecked
  * methods: null
  */
 #include "shape.h"

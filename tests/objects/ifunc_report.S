@@ -4,8 +4,9 @@
  * A right routine whose null path branches to the report through a local
  * symbol typed as an indirect function: ld sends that branch through a
  * stub that calls what the report returns at start-up, not to the report.
- * Only the check against ld's own link sees it.
- * expect: refused: the linker's picture differs at \.text\+0x
+ * The reader refuses the symbol's type, and ld's own link would show
+ * the stub too.
+ * expect: refused: symbol report has type GNU_IFUNC
  */
 #include "shape.h"
 	report_strings

@@ -6,6 +6,7 @@
  * library that is a PLT stub, which reads r30, and another definition of
  * the name takes it over.
  * expect: violated: no branch to a preemptible symbol
+ * linker: unchecked
  * methods: inductive bounded
  */
 #include "shape.h"

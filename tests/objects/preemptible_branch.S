@@ -4,6 +4,7 @@
  * The loop's branch back to a global symbol that the object exports: a
  * program or library that defines the same name takes the branch over.
  * expect: violated: no branch to a preemptible symbol
+ * linker: unchecked
  * methods: inductive bounded
  */
 #include "shape.h"

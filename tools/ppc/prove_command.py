@@ -27,17 +27,19 @@ def _spans(numbers):
     return ", ".join(f"{a} to {b}" if a != b else f"{a}" for a, b in out)
 
 
-def partial(methods, lengths, proved=True):
+def partial(methods, lengths, proved=True, linker_checked=True):
     """The line that a run of `methods`, the bounded proof over `lengths`,
     ends with when it leaves part of the contract out (`proved`: all that
-    it ran proved); None when it leaves nothing out."""
+    it ran proved; `linker_checked`: the picture checked against ld); None
+    when it leaves nothing out."""
     left = [m for m in report.METHODS if m not in methods]
     short = set(report.parse_lengths(report.LENGTHS)) - set(lengths) if "bounded" in methods else ()
-    if not left and not short:
+    if not left and not short and linker_checked:
         return None
     ran = [f"bounded (lengths {_spans(lengths)})" if m == "bounded" and short else m
            for m in methods]
-    out = left + ([f"bounded lengths {_spans(short)}"] if short else [])
+    out = left + ([f"bounded lengths {_spans(short)}"] if short else []) + \
+        ([] if linker_checked else ["the linker's picture"])
     return (f"partial: {'proved' if proved else 'ran'} {', '.join(ran)} only; "
             f"not run: {', '.join(out)}")
 
@@ -59,6 +61,9 @@ def main(argv=None):
                     help="each solver query's limit in z3's resource units (default %(default)s)")
     ap.add_argument("--ld", help="the target's linker, which every proof's picture of the object "
                                  f"is checked against (default: {linked.LD} on the PATH)")
+    ap.add_argument("--without-linker-check", action="store_true",
+                    help="leave out the check of the proof's picture against ld, to see what the "
+                         "other rules alone make of an object; the run is then partial")
     ap.add_argument("--invariants", action="store_true", help="print the loop heads' invariants")
     args = ap.parse_args(argv)
     source, top = report.default_source()
@@ -78,19 +83,23 @@ def main(argv=None):
     print(f"object {args.object}, prefix {prefix!r}, source {source}, __FILE__ {file!r}")
     if program.ignored:
         print("ignored, never executed: " + ", ".join(program.ignored))
+    checked = not args.without_linker_check
     try:
-        linked.check(program, args.ld)
-        print(f"the linker's picture: {linked.find_ld(args.ld)} links the object, statically and "
-              "into a shared library, as the proof reads it, word for word")
+        if checked:
+            linked.check(program, args.ld)
+            print(f"the linker's picture: {linked.find_ld(args.ld)} links the object, statically "
+                  "and into a shared library, as the proof reads it, word for word")
+        else:
+            print("the linker's picture: not checked (--without-linker-check)")
     except run.Refused:
         pass  # every method says so
-    target = report.Target(args.object, prefix, source, file, args.rlimit, program, args.ld)
+    target = report.Target(args.object, prefix, source, file, args.rlimit, program, args.ld, checked)
     lengths = report.parse_lengths(args.lengths)
     methods = list(dict.fromkeys(args.method or report.METHODS))
     for method in methods:
         report.run_method(target, tally, method, lengths, args.invariants)
     status = tally.end()
-    left = partial(methods, lengths, status == 0)
+    left = partial(methods, lengths, status == 0, checked)
     if left:
         print(left)
         return PARTIAL if status == 0 else status

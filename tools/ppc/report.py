@@ -76,13 +76,15 @@ class Target:
     """One object and what its proofs need: the names, the null check's
     line, the file as the build passes it, the solver's limit; `program`,
     the object once loaded, if the caller has it; `ld`, the target's linker
-    (linked.py), if not the one on the PATH."""
+    (linked.py), if not the one on the PATH; `linker_check` False leaves
+    that check out, for a test of the other rules alone."""
 
-    def __init__(self, path, prefix, source, file, rlimit=run.RLIMIT, program=None, ld=None):
+    def __init__(self, path, prefix, source, file, rlimit=run.RLIMIT, program=None, ld=None,
+                 linker_check=True):
         self.path, self.prefix, self.source, self.file = path, prefix, source, file
         self.entry, self.alias, self.callee = (prefix + n for n in (C.ENTRY, C.ALIAS, C.CALLEE))
         self.rlimit = rlimit
-        self.ld = ld
+        self.ld, self.linker_check = ld, linker_check
         self._program = program
 
     def program(self):
@@ -92,7 +94,8 @@ class Target:
         every method and every solver shares it."""
         if self._program is None:
             self._program = run.Program(self.path)
-        linked.check(self._program, self.ld)
+        if self.linker_check:
+            linked.check(self._program, self.ld)
         return self._program
 
     def solver(self):
