@@ -15,6 +15,8 @@
 # make distcheck builds, tests, installs and uninstalls that tarball
 # make mutants   plants each fault of tests/mutants in a scratch copy and
 #                runs the checks that it touches (TESTING.md)
+# make prove-builds builds the kernel builds of tests/build_matrix.txt
+#                through the make fragment, both compilers, and proves each
 # make clean     removes build/; make distclean also the tarballs
 # make help      lists the targets and the settings
 #
@@ -165,7 +167,7 @@ dist_tarball := $(dist_name).tar.gz
 distcheck_dir := build/distcheck
 
 .PHONY: all deps check bench fuzz install uninstall dist distcheck \
-	mutants clean distclean help
+	mutants prove-builds clean distclean help
 
 # The objects of COMPILER's tree. make install and make uninstall need
 # nothing else, and install no package, but say which is missing; they
@@ -276,6 +278,17 @@ distcheck: dist
 mutants: deps
 	@tools/mutants
 
+# Every build of tests/build_matrix.txt, through the make fragment, by each
+# target tree's compiler, with every proof of each object (make check
+# proves a subset).
+prove-builds:
+	@tools/install-deps $(deps_check)
+	$(call configure,$(build_gcc),-DBUILD_TESTING=ON $(call target_settings,gcc))
+	$(call configure,$(build_clang),-DBUILD_TESTING=ON $(call target_settings,clang))
+	@failed=0; for tree in $(build_gcc) $(build_clang); do \
+		echo "$$tree:"; JOBS=$(JOBS) tests/build_matrix.sh all $$tree/tests/build_matrix.conf || failed=1; \
+	done; exit $$failed
+
 clean:
 	rm -rf build
 
@@ -293,6 +306,7 @@ help:
 	@echo "  make bench        the benchmarks (BENCHMARKS.md)"
 	@echo "  make fuzz         the fuzzer, for FUZZ_SECONDS"
 	@echo "  make mutants      plants the faults of tests/mutants and runs the checks (TESTING.md)"
+	@echo "  make prove-builds builds every kernel build of tests/build_matrix.txt, both compilers, and proves each"
 	@echo "  make clean        removes build/"
 	@echo "  make distclean    removes build/ and the tarballs"
 	@echo "  make help         this list"

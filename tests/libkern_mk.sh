@@ -5,8 +5,9 @@
 # build their own sources, to the build's own rules, under GNU make and BSD
 # make (bmake): the sources and the flags that it names are the build's
 # (FLAGS_FILE, written from cmake/ZelkLibrary.cmake's lists), the objects
-# that it builds are the CMake build's to the byte, and its kernel form is
-# proved.
+# that it builds with no CXXFLAGS are the CMake build's to the byte, a
+# kernel's CXXFLAGS come after its defaults and before its code flags, the
+# flags of another ABI are refused by name, and its kernel form is proved.
 #
 #   libkern_mk.sh SOURCE_DIR BINARY_DIR FLAGS_FILE PREFIX KERNEL_OBJECT
 #                 LIBRARY_OBJECT NM OBJCOPY --cxx CXX... --prove PROOF...
@@ -31,7 +32,8 @@ include='include ${LIBKERN_SRCTOP}/sys/lib/libkern/libkern.mk'
 shown() {
 	printf '%s\nshow:\n' "$include"
 	local line
-	for line in "code LIBKERN_CODE_FLAGS" "kernel LIBKERN_KERNEL_FORM_FLAGS" \
+	for line in "defaults LIBKERN_DEFAULT_FLAGS" "code LIBKERN_CODE_FLAGS" \
+		"kernel LIBKERN_KERNEL_FORM_FLAGS" \
 		"library LIBKERN_LIBRARY_FORM_FLAGS" "paths LIBKERN_PATH_FLAGS" \
 		"cppflags LIBKERN_CPPFLAGS" "sources LIBKERN_SRCS"; do
 		printf "\t@echo '%s \${%s}'\n" "${line% *}" "${line#* }"
@@ -48,6 +50,13 @@ built() {
 srctop=$work/src objtop=$work/obj
 ln -s "$source_dir" "$srctop"
 ln -s "$binary_dir" "$objtop"
+
+# The place of the word $1 in the array words, or -1.
+place() {
+	local i
+	for i in "${!words[@]}"; do [[ ${words[i]} == "$1" ]] && { echo "$i"; return; }; done
+	echo -1
+}
 
 # A kernel's make runs on its own, not under the make that runs this test,
 # whose settings (GNU make's long options among them) bmake cannot read.
@@ -66,20 +75,37 @@ for make in make bmake; do
 		continue
 	fi
 	while IFS= read -r line; do
-		what=${line%% *}
 		line=${line//"$binary_dir"/$objtop}
 		line=${line//"$source_dir"/$srctop}
-		want=$(echo "$line" | tr -s ' ')
-		got=$(grep "^$what " "$work/$make/show.txt" | tr -s ' ' | sed 's/ $//')
-		if [[ $got == "$want" ]]; then
-			pass "$make: the fragment names the build's $what"
+		if [[ $line == "code "* ]]; then
+			# The build's code flags are the fragment's defaults, which
+			# the kernel's flags may change (the level and the
+			# warnings), and the code flags, which hold after them.
+			read -ra words <<<"${line#code }"
+			defaults=(defaults) code=(code)
+			for word in "${words[@]}"; do
+				if [[ $word == -[OW]* ]]; then defaults+=("$word"); else code+=("$word"); fi
+			done
+			lines=("${defaults[*]}" "${code[*]}")
 		else
-			fail "$make: the fragment's $what: '${got#"$what" }', the build's '${want#"$what" }'"
+			lines=("$line")
 		fi
+		for line in "${lines[@]}"; do
+			what=${line%% *}
+			want=$(echo "$line" | tr -s ' ')
+			got=$(grep "^$what " "$work/$make/show.txt" | tr -s ' ' | sed 's/ $//')
+			if [[ $got == "$want" ]]; then
+				pass "$make: the fragment names the build's $what"
+			else
+				fail "$make: the fragment's $what: '${got#"$what" }', the build's '${want#"$what" }'"
+			fi
+		done
 	done <"$flags_file"
 
+	# The objects of a kernel that gives no CXXFLAGS: given empty, since
+	# bmake's own rules give it -g.
 	built >"$work/$make/build/Makefile"
-	if ! (cd "$work/$make/build" && "$make" LIBKERN_SRCTOP="$srctop" \
+	if ! (cd "$work/$make/build" && "$make" LIBKERN_SRCTOP="$srctop" CXXFLAGS= \
 		CXX="${cxx[*]}" NM="$nm" OBJCOPY="$objcopy" LIBZELK_SYMBOL_PREFIX="$prefix" all) \
 		>"$work/$make/build.log" 2>&1; then
 		fail "$make: the fragment's build failed: $(tail -c 600 "$work/$make/build.log")"
@@ -91,6 +117,69 @@ for make in make bmake; do
 			pass "$make: the fragment's $name form is the CMake build's, byte for byte"
 		else
 			fail "$make: the fragment's $name form differs from the CMake build's ($cmake_object)"
+		fi
+	done
+
+	# The kernel's own flags, in each form's command: after the defaults,
+	# so that its level and warnings count, and before the code flags and
+	# the form's, which hold whatever it gives.
+	kernel_flags=(-O1 -g -Wshadow -mcpu=7450 -maltivec -fpic)
+	mkdir -p "$work/$make/flags"
+	built >"$work/$make/flags/Makefile"
+	for form in "kernel strrchr.o" "library strrchr.pico"; do
+		read -r name target <<<"$form"
+		read -ra words < <(cd "$work/$make/flags" && "$make" -n LIBKERN_SRCTOP="$srctop" \
+			CXX=c++ CXXFLAGS="${kernel_flags[*]}" "$target" 2>&1 |
+			sed -e ':a' -e '/\\$/{N; s/\\\n//; ba' -e '}' | grep -E '[[:space:]]-c ')
+		read -ra before <<<"$(sed -n 's/^defaults //p' "$work/$make/show.txt")"
+		read -ra after <<<"$(sed -n "s/^code //p; s/^$name //p" "$work/$make/show.txt")"
+		# Each word's place in the command, -1 if absent; every list
+		# must stand wholly before the next.
+		order=() missing=""
+		for list in before kernel_flags after; do
+			each="$list[@]"
+			for word in "${!each}"; do
+				at=$(place "$word")
+				[[ $at -lt 0 ]] && missing+=" $word"
+				order+=("$list $at")
+			done
+		done
+		ordered=$(printf '%s\n' "${order[@]}" | awk '
+			{ rank = ($1 == "before") ? 0 : ($1 == "kernel_flags") ? 1 : 2 }
+			rank > 0 { for (r = 0; r < rank; r++) if (last[r] > $2) bad = 1 }
+			$2 > last[rank] { last[rank] = $2 }
+			END { print bad ? "no" : "yes" }')
+		if [[ -z $missing && $ordered == yes ]]; then
+			pass "$make: the $name form's command has CXXFLAGS after the defaults, before the code flags"
+		else
+			fail "$make: the $name form's command: ${missing:+lacks$missing; }${words[*]}"
+		fi
+	done
+
+	# The flags of another ABI, refused by name at build time, whether
+	# they come in through CXXFLAGS or are added to the fragment's lists.
+	for case in "CXXFLAGS=-msoft-float strrchr.o -msoft-float" \
+		"CXXFLAGS=-msoft-float strrchr.pico -msoft-float" \
+		"CXXFLAGS=-mlittle-endian strrchr.o -mlittle-endian" \
+		"LIBKERN_CXXFLAGS+=-msoft-float strrchr.o -msoft-float" \
+		"LIBZELK_PICFLAGS=-fno-pic strrchr.pico LIBZELK_PICFLAGS='-fno-pic'"; do
+		read -r setting target named <<<"$case"
+		refusals=$((${refusals-0} + 1))
+		dir=$work/$make/refused-$refusals
+		mkdir -p "$dir"
+		if [[ $setting == *+=* ]]; then
+			{ built; echo "$setting"; } >"$dir/Makefile"
+			setting=
+		else
+			built >"$dir/Makefile"
+		fi
+		(cd "$dir" && "$make" LIBKERN_SRCTOP="$srctop" CXX="${cxx[*]}" NM="$nm" \
+			OBJCOPY="$objcopy" ${setting:+"$setting"} "$target") >"$dir/log" 2>&1
+		status=$?
+		if [[ $status -ne 0 && ! -e $dir/$target ]] && grep -q -- "$named is refused" "$dir/log"; then
+			pass "$make: $case: refused: $(grep -m1 -- "$named is refused" "$dir/log")"
+		else
+			fail "$make: $case: not refused by name (status $status): $(tail -c 400 "$dir/log")"
 		fi
 	done
 done

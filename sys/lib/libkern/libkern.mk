@@ -22,21 +22,28 @@
 # CXX is the target's C++ compiler, GCC or clang, for 32-bit PowerPC (such
 # as powerpc-linux-gnu-g++, or clang++ --target=powerpc-linux-gnu); NM and
 # OBJCOPY are its binutils, which the library form's renaming needs.
+# CXXFLAGS are the kernel's own (-O2 unless they give a level), and
+# LIBZELK_PICFLAGS the library form's (-fPIC, or -fpic).
 # LIBKERN_OBJTOP is the root of the kernel's build folder, which a -g
 # build's paths are given from (the folder that make runs in, unless set).
 
 LIBKERN_SRCS = ${LIBKERN_SRCTOP}/common/lib/libc/string/strrchr.cpp
 LIBKERN_CPPFLAGS = -I${LIBKERN_SRCTOP}/sys/lib/libkern
 
-# The code, for every form (cmake/ZelkLibrary.cmake says why of each).
-LIBKERN_CODE_FLAGS = -std=c++20 -O2 \
+# The kernel's own CXXFLAGS come between the two lists below: they set the
+# optimisation level, -mcpu, -g and the warnings, of which the first list
+# gives the defaults (the last -O given is the one that counts), and the
+# second, the code that every form needs, comes after them and so holds
+# (cmake/ZelkLibrary.cmake says why of each flag).
+LIBKERN_DEFAULT_FLAGS = -O2 -Wall -Wextra -Werror -Wconversion
+LIBKERN_CODE_FLAGS = -std=c++20 \
 	-ffreestanding -nostdinc -fno-builtin -fno-exceptions -fno-rtti \
 	-fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables \
-	-Wall -Wextra -Werror -Wconversion \
 	-mhard-float -mno-altivec -mno-vsx -msecure-plt -falign-loops=1
-# Each form's code generation, on top of that.
+# Each form's code generation, last; -fpic limits the GOT to 64 KiB.
+LIBZELK_PICFLAGS ?= -fPIC
 LIBKERN_KERNEL_FORM_FLAGS = -fno-pic -fno-pie
-LIBKERN_LIBRARY_FORM_FLAGS = -fPIC
+LIBKERN_LIBRARY_FORM_FLAGS = ${LIBZELK_PICFLAGS}
 
 # __FILE__ as a path in the tree, and a -g build's paths as paths in the
 # tree and in the build folder. GNU make names the folder that it runs in
@@ -45,10 +52,24 @@ LIBKERN_OBJTOP ?= ${CURDIR}${.OBJDIR}
 LIBKERN_PATH_FLAGS = -ffile-prefix-map=${LIBKERN_OBJTOP}=. \
 	-ffile-prefix-map=${LIBKERN_SRCTOP}/=
 
-LIBKERN_CXXFLAGS = ${LIBKERN_CODE_FLAGS} ${LIBKERN_PATH_FLAGS} \
-	${LIBKERN_KERNEL_FORM_FLAGS}
-LIBZELK_CXXFLAGS = ${LIBKERN_CODE_FLAGS} ${LIBKERN_PATH_FLAGS} \
-	${LIBKERN_LIBRARY_FORM_FLAGS}
+LIBKERN_CXXFLAGS = ${LIBKERN_DEFAULT_FLAGS} ${CXXFLAGS} ${LIBKERN_CODE_FLAGS} \
+	${LIBKERN_PATH_FLAGS} ${LIBKERN_KERNEL_FORM_FLAGS}
+LIBZELK_CXXFLAGS = ${LIBKERN_DEFAULT_FLAGS} ${CXXFLAGS} ${LIBKERN_CODE_FLAGS} \
+	${LIBKERN_PATH_FLAGS} ${LIBKERN_LIBRARY_FORM_FLAGS}
+
+# The objects are of the 32-bit, big-endian, hard-float ABI: a flag for
+# another, wherever it stands, is refused by name rather than overridden,
+# since the kernel that gives it is not of the objects' ABI. The library
+# form is position-independent, with either size of GOT.
+LIBKERN_ABI_CHECK = for flag do case $$flag in \
+	-msoft-float | -mno-hard-float | -mfloat-abi=* | -msingle-float | \
+	-mlittle | -mlittle-endian | -m64) \
+		echo "libkern.mk: $$flag is refused: the kernel support library is built for the 32-bit, big-endian, hard-float ABI" >&2; \
+		exit 1;; \
+	esac; done
+LIBZELK_PIC_CHECK = case "${LIBZELK_PICFLAGS}" in -fpic | -fPIC) ;; *) \
+	echo "libkern.mk: LIBZELK_PICFLAGS='${LIBZELK_PICFLAGS}' is refused: the library form is built with -fpic or -fPIC" >&2; \
+	exit 1;; esac
 
 LIBZELK_SYMBOL_PREFIX ?= zelkns_
 NM ?= nm
@@ -58,6 +79,7 @@ LIBKERN_OBJS = strrchr.o
 LIBZELK_OBJS = strrchr.pico
 
 strrchr.o: ${LIBKERN_SRCS}
+	@set -- ${LIBKERN_CXXFLAGS}; ${LIBKERN_ABI_CHECK}
 	${CXX} ${LIBKERN_CPPFLAGS} ${LIBKERN_CXXFLAGS} \
 		-c ${LIBKERN_SRCS} -o $@
 
@@ -65,6 +87,7 @@ strrchr.o: ${LIBKERN_SRCS}
 # external symbol but the names reserved to the implementation, which are
 # the toolchain's.
 strrchr.pico: ${LIBKERN_SRCS}
+	@set -- ${LIBZELK_CXXFLAGS}; ${LIBKERN_ABI_CHECK}; ${LIBZELK_PIC_CHECK}
 	${CXX} ${LIBKERN_CPPFLAGS} ${LIBZELK_CXXFLAGS} \
 		-c ${LIBKERN_SRCS} -o $@.unprefixed
 	${NM} --extern-only --portability $@.unprefixed | \

@@ -43,7 +43,7 @@ char *report_null_string(int line) __asm__("report_null_string");
 	return nullptr;
 }
 
-inline char *chars(const unsigned char *const s)
+[[gnu::always_inline]] inline char *chars(const unsigned char *const s)
 {
 	return const_cast<char *>(reinterpret_cast<const char *>(s));
 }
@@ -72,7 +72,8 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	// branch on its test for 0 waits, and is branched on beside the next
 	// byte's load: on a core whose one integer unit takes loads and
 	// compares alike, 4 cycles a byte instead of 5.
-	const auto scan = [&s, &b, c] {
+	// Inlined always, as is chars: else -O0, -Os and -Oz make them calls.
+	const auto scan = [&s, &b, c]() __attribute__((always_inline)) {
 		for (;;) {
 			const bool match = b == c;
 			if (b == 0) return false;
