@@ -31,7 +31,8 @@ import re
 
 import z3
 
-from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset
+from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, bytes_of, explore, \
+    join_bytes, section_offset
 from ppc import contract as C
 from ppc.semantics import Machine, bv
 
@@ -195,7 +196,7 @@ class Question(Policy):
             else:
                 self.fail(path, f"{loc}: {violated(['reads only the stack bytes that it stored'])}: "
                                 f"reads entry r1{k:+d}")
-        return z3.Concat(*out) if size > 1 else out[0]
+        return join_bytes(out)
 
     def store(self, path, loc, address, size, value):
         d = self.stack_offset(address)
@@ -207,8 +208,8 @@ class Question(Policy):
         in_frame = r1_after <= d and d + size <= 0
         if not (in_frame or (C.LR_SAVE[0] <= d and d + size <= C.LR_SAVE[1])):
             self.fail(path, f"{loc}: {claim}: stores at entry r1{d:+d}, r1 at entry r1{r1_after:+d}")
-        for j in range(size):
-            path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
+        for j, byte in enumerate(bytes_of(value, size)):
+            path.frame[d + j] = byte
         path.stored = path.stored | {d + j for j in range(size)}
 
     def aligned(self, path, address, size):

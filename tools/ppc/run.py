@@ -360,6 +360,41 @@ class Path:
         return z3.And(*self.cond) if self.cond else z3.BoolVal(True)
 
 
+def bytes_of(value, size):
+    """The bytes of a value of `size` bytes, the most significant first,
+    each an Extract of the value itself, which join_bytes() puts back."""
+    value = z3.simplify(value)
+    if size == 1:
+        return [value]
+    return [z3.Extract(8 * n + 7, 8 * n, value) for n in reversed(range(size))]
+
+
+def join_bytes(bs):
+    """The value of bytes, the most significant first: the term that they
+    were taken from (bytes_of), where they are its consecutive bytes, or one
+    If for bytes that a merge chose by one condition; else their Concat.
+    z3.simplify() does not give the term back: it makes the low byte of
+    x + 1 Extract(7, 0, x) + 1, so that a pointer spilled to the stack and
+    reloaded at each step would grow by a term at each."""
+    if len(bs) == 1:
+        return bs[0]
+    ifs = [b for b in bs if z3.is_app_of(b, z3.Z3_OP_ITE)]
+    if ifs:
+        c = ifs[0].arg(0)
+        if all(not z3.is_app_of(b, z3.Z3_OP_ITE) or b.arg(0).eq(c) for b in bs):
+            pick = lambda i: [b.arg(i) if z3.is_app_of(b, z3.Z3_OP_ITE) else b for b in bs]
+            return _merge_term(c, join_bytes(pick(1)), join_bytes(pick(2)))
+        return z3.Concat(*bs)
+    if all(z3.is_app_of(b, z3.Z3_OP_EXTRACT) for b in bs):
+        whole = bs[0].arg(0)
+        bits = [b.params() for b in bs]
+        if all(b.arg(0).eq(whole) for b in bs) and \
+                all(bits[i][1] == bits[i + 1][0] + 1 for i in range(len(bs) - 1)):
+            hi, lo = bits[0][0], bits[-1][1]
+            return whole if (hi, lo) == (whole.size() - 1, 0) else z3.Extract(hi, lo, whole)
+    return z3.Concat(*bs)
+
+
 def _merge_term(c, a, b):
     return a if a.eq(b) else z3.If(c, a, b)
 
