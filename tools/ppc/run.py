@@ -64,17 +64,49 @@ class LimitReached(Refused):
     """The solver reached its resource limit: no verdict on the claim."""
 
 
+_guards = itertools.count()  # every guard's name apart, whichever Solver made it
+
+
 class Solver:
+    """Each query on its own z3 solver. `guard` names a fact by a fresh
+    Boolean, and a query that names a guard takes its definition along (and
+    those of the guards that the definition names): a question that forks on
+    guards keeps its paths' conditions small, and can ask a question of
+    their Boolean skeleton alone (defined=False)."""
+
     def __init__(self, rlimit=RLIMIT):
         self.queries = 0
         self.rlimit = rlimit
         self.most = 0  # the largest count that a query took
+        self.defined = {}  # a guard's id -> guard == its fact
 
-    def _check(self, facts):
+    def guard(self, fact):
+        g = z3.Bool(f"fork{next(_guards)}")
+        self.defined[g.get_id()] = g == fact
+        return g
+
+    def definitions(self, facts):
+        out, seen, todo = [], set(), list(facts)
+        while todo:
+            t = todo.pop()
+            if t.get_id() in seen:
+                continue
+            seen.add(t.get_id())
+            d = self.defined.get(t.get_id())
+            if d is not None:
+                out.append(d)
+                todo.append(d.arg(1))
+            else:
+                todo.extend(t.children())
+        return out
+
+    def _check(self, facts, defined=True):
         self.queries += 1
         s = z3.SolverFor("QF_BV")  # the proofs' facts are all bit-vectors and Booleans
         s.set("rlimit", self.rlimit)
         s.add(*facts)
+        if defined and self.defined:  # else no guard to look for
+            s.add(*self.definitions(facts))
         before = _resource_count(s)
         r = s.check()
         self.most = max(self.most, _resource_count(s) - before)
@@ -89,12 +121,15 @@ class Solver:
         r, s = self._check(facts)
         return s.model() if r == z3.sat else None
 
-    def counterexample(self, assumptions, claim):
-        """None when `claim` holds under `assumptions`, else a model of its failure."""
+    def counterexample(self, assumptions, claim, defined=True):
+        """None when `claim` holds under `assumptions`, else a model of its
+        failure. With defined=False, the guards' definitions are left out,
+        each guard any Boolean: a claim that holds so holds with them."""
         claim = z3.simplify(claim)
         if z3.is_true(claim):
             return None
-        return self.model(list(assumptions) + [z3.Not(claim)])
+        r, s = self._check(list(assumptions) + [z3.Not(claim)], defined)
+        return s.model() if r == z3.sat else None
 
     def valid(self, assumptions, claim):
         return self.counterexample(assumptions, claim) is None
@@ -475,6 +510,10 @@ class Policy:
     def merge_key(self, path):
         return None
 
+    def branch(self, solver, taken):
+        """The facts that a fork on `taken` adds to its two sides' conditions."""
+        return taken, z3.Not(taken)
+
 
 class _Memory:
     def __init__(self, policy, path, loc):
@@ -574,7 +613,7 @@ def _step(program, solver, policy, p):
     elif z3.is_false(taken):
         branches = [(p, False)]
     else:
-        yes, no = p.fork(taken), p.fork(z3.Not(taken))
+        yes, no = (p.fork(f) for f in policy.branch(solver, taken))
         for q, t in ((yes, True), (no, False)):
             if not policy.prune_forks or solver.sat(q.cond + program.assumptions):
                 branches.append((q, t))
