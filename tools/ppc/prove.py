@@ -31,7 +31,8 @@ import re
 
 import z3
 
-from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, explore, section_offset
+from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, bytes_of, explore, \
+    join_bytes, section_offset
 from ppc import contract as C
 from ppc.semantics import Machine, bv
 
@@ -214,7 +215,7 @@ class Question(Policy):
             else:
                 self.fail(path, f"{loc}: {violated(['reads only the stack bytes that it stored'])}: "
                                 f"reads entry r1{k:+d}")
-        return z3.Concat(*out) if size > 1 else out[0]
+        return join_bytes(out)
 
     def store(self, path, loc, address, size, value):
         d = self.stack_offset(path, address)
@@ -230,8 +231,8 @@ class Question(Policy):
             if d < bottom + 4 and bottom < d + size:
                 self.fail(path, f"{loc}: {violated(['the back chain'])}: stores at entry r1{d:+d}, "
                                 f"over the back chain word of the frame at entry r1{bottom:+d}")
-        for j in range(size):
-            path.frame[d + j] = z3.simplify(z3.Extract(8 * (size - j) - 1, 8 * (size - j - 1), value))
+        for j, byte in enumerate(bytes_of(value, size)):
+            path.frame[d + j] = byte
         path.stored = path.stored | {d + j for j in range(size)}
 
     def aligned(self, path, address, size):
@@ -565,6 +566,7 @@ class Bounded(Question):
         self.max_steps = (length + 2) * len(program.code)
         self.bytes = [z3.BitVec(f"s{i}", 8) for i in range(length)] + [bv(0, 8)]
         self.returns = []
+        self.impossible = []  # the conditions of the paths dropped as impossible
 
     prune_forks = False
 
@@ -594,6 +596,19 @@ class Bounded(Question):
     def merge_key(self, path):
         return (path.loads, path.stack_shape(), len(path.calls))
 
+    def branch(self, solver, taken):
+        """A fork splits a path on a guard of its condition (Solver.guard)."""
+        g = solver.guard(taken)
+        return g, z3.Not(g)
+
+    def model_of(self, path):
+        """A path found impossible is kept, for the check that every string returns."""
+        try:
+            return super().model_of(path)
+        except Impossible:
+            self.impossible.append(path.condition())
+            raise
+
     def runaway(self, path, loc):
         self.fail(path, f"{loc}: {violated(['termination'])}: a path runs past {self.max_steps} "
                         f"instructions having loaded {path.loads} bytes")
@@ -615,8 +630,18 @@ def _bounded_length(program, begin, length, solver):
         start = begin.path(solver, [e.p != 0, z3.ULE(e.p, e.p + length)] + [b != 0 for b in q.bytes[:length]],
                            "the assumptions of the bounded proof are unsatisfiable")
         explore(program, solver, q, [start])
-        # Not vacuous: every string of the length reaches a return.
-        cex = solver.counterexample(start.cond + e.assumptions, z3.Or(*q.returns))
+        # Not vacuous: every string of the length reaches a return. A fork
+        # splits a path on a guard, a merge joins two: where the returns
+        # and the paths found impossible cover every value of the guards,
+        # which is a question of Booleans alone, they cover every string,
+        # since a string gives each guard a value and takes no impossible
+        # path. Else the strings are asked themselves.
+        assumed = start.cond + e.assumptions
+        covered = z3.Or(*q.returns, *q.impossible)
+        if solver.counterexample(assumed, covered, defined=False) is None:
+            cex = None
+        else:
+            cex = solver.counterexample(assumed, z3.Or(*q.returns))
         if cex is not None:
             raise Failed(f"{violated(['every string returns'])}: a string of length {length} "
                          "on which no path returns", cex)

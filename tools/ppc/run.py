@@ -65,17 +65,49 @@ class LimitReached(Refused):
     """The solver reached its resource limit: no verdict on the claim."""
 
 
+_guards = itertools.count()  # every guard's name apart, whichever Solver made it
+
+
 class Solver:
+    """Each query on its own z3 solver. `guard` names a fact by a fresh
+    Boolean, and a query that names a guard takes its definition along (and
+    those of the guards that the definition names): a question that forks on
+    guards keeps its paths' conditions small, and can ask a question of
+    their Boolean skeleton alone (defined=False)."""
+
     def __init__(self, rlimit=RLIMIT):
         self.queries = 0
         self.rlimit = rlimit
         self.most = 0  # the largest count that a query took
+        self.defined = {}  # a guard's id -> guard == its fact
 
-    def _check(self, facts):
+    def guard(self, fact):
+        g = z3.Bool(f"fork{next(_guards)}")
+        self.defined[g.get_id()] = g == fact
+        return g
+
+    def definitions(self, facts):
+        out, seen, todo = [], set(), list(facts)
+        while todo:
+            t = todo.pop()
+            if t.get_id() in seen:
+                continue
+            seen.add(t.get_id())
+            d = self.defined.get(t.get_id())
+            if d is not None:
+                out.append(d)
+                todo.append(d.arg(1))
+            else:
+                todo.extend(t.children())
+        return out
+
+    def _check(self, facts, defined=True):
         self.queries += 1
         s = z3.SolverFor("QF_BV")  # the proofs' facts are all bit-vectors and Booleans
         s.set("rlimit", self.rlimit)
         s.add(*facts)
+        if defined and self.defined:  # else no guard to look for
+            s.add(*self.definitions(facts))
         before = _resource_count(s)
         r = s.check()
         self.most = max(self.most, _resource_count(s) - before)
@@ -90,12 +122,15 @@ class Solver:
         r, s = self._check(facts)
         return s.model() if r == z3.sat else None
 
-    def counterexample(self, assumptions, claim):
-        """None when `claim` holds under `assumptions`, else a model of its failure."""
+    def counterexample(self, assumptions, claim, defined=True):
+        """None when `claim` holds under `assumptions`, else a model of its
+        failure. With defined=False, the guards' definitions are left out,
+        each guard any Boolean: a claim that holds so holds with them."""
         claim = z3.simplify(claim)
         if z3.is_true(claim):
             return None
-        return self.model(list(assumptions) + [z3.Not(claim)])
+        r, s = self._check(list(assumptions) + [z3.Not(claim)], defined)
+        return s.model() if r == z3.sat else None
 
     def valid(self, assumptions, claim):
         return self.counterexample(assumptions, claim) is None
@@ -622,6 +657,41 @@ class Path:
         return z3.And(*self.cond) if self.cond else z3.BoolVal(True)
 
 
+def bytes_of(value, size):
+    """The bytes of a value of `size` bytes, the most significant first,
+    each an Extract of the value itself, which join_bytes() puts back."""
+    value = z3.simplify(value)
+    if size == 1:
+        return [value]
+    return [z3.Extract(8 * n + 7, 8 * n, value) for n in reversed(range(size))]
+
+
+def join_bytes(bs):
+    """The value of bytes, the most significant first: the term that they
+    were taken from (bytes_of), where they are its consecutive bytes, or one
+    If for bytes that a merge chose by one condition; else their Concat.
+    z3.simplify() does not give the term back: it makes the low byte of
+    x + 1 Extract(7, 0, x) + 1, so that a pointer spilled to the stack and
+    reloaded at each step would grow by a term at each."""
+    if len(bs) == 1:
+        return bs[0]
+    ifs = [b for b in bs if z3.is_app_of(b, z3.Z3_OP_ITE)]
+    if ifs:
+        c = ifs[0].arg(0)
+        if all(not z3.is_app_of(b, z3.Z3_OP_ITE) or b.arg(0).eq(c) for b in bs):
+            pick = lambda i: [b.arg(i) if z3.is_app_of(b, z3.Z3_OP_ITE) else b for b in bs]
+            return _merge_term(c, join_bytes(pick(1)), join_bytes(pick(2)))
+        return z3.Concat(*bs)
+    if all(z3.is_app_of(b, z3.Z3_OP_EXTRACT) for b in bs):
+        whole = bs[0].arg(0)
+        bits = [b.params() for b in bs]
+        if all(b.arg(0).eq(whole) for b in bs) and \
+                all(bits[i][1] == bits[i + 1][0] + 1 for i in range(len(bs) - 1)):
+            hi, lo = bits[0][0], bits[-1][1]
+            return whole if (hi, lo) == (whole.size() - 1, 0) else z3.Extract(hi, lo, whole)
+    return z3.Concat(*bs)
+
+
 def _merge_term(c, a, b):
     return a if a.eq(b) else z3.If(c, a, b)
 
@@ -704,6 +774,10 @@ class Policy:
 
     def merge_key(self, path):
         return None
+
+    def branch(self, solver, taken):
+        """The facts that a fork on `taken` adds to its two sides' conditions."""
+        return taken, z3.Not(taken)
 
 
 class _Memory:
@@ -835,7 +909,7 @@ def _step(program, solver, policy, p):
     elif z3.is_false(taken):
         branches = [(p, False)]
     else:
-        yes, no = p.fork(taken), p.fork(z3.Not(taken))
+        yes, no = (p.fork(f) for f in policy.branch(solver, taken))
         for q, t in ((yes, True), (no, False)):
             if not policy.prune_forks or solver.sat(q.cond + program.assumptions):
                 branches.append((q, t))
