@@ -596,7 +596,7 @@ class Bounded(Question):
     def merge_key(self, path):
         return (path.loads, path.stack_shape(), len(path.calls))
 
-    def branch(self, solver, taken):
+    def fork(self, solver, taken):
         """A fork splits a path on a guard of its condition (Solver.guard)."""
         g = solver.guard(taken)
         return g, z3.Not(g)

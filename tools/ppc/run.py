@@ -775,7 +775,7 @@ class Policy:
     def merge_key(self, path):
         return None
 
-    def branch(self, solver, taken):
+    def fork(self, solver, taken):
         """The facts that a fork on `taken` adds to its two sides' conditions."""
         return taken, z3.Not(taken)
 
@@ -909,7 +909,7 @@ def _step(program, solver, policy, p):
     elif z3.is_false(taken):
         branches = [(p, False)]
     else:
-        yes, no = (p.fork(f) for f in policy.branch(solver, taken))
+        yes, no = (p.fork(f) for f in policy.fork(solver, taken))
         for q, t in ((yes, True), (no, False)):
             if not policy.prune_forks or solver.sat(q.cond + program.assumptions):
                 branches.append((q, t))
