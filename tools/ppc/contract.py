@@ -108,6 +108,10 @@ def menu(e, g):
     for d in (-1, 0, 1):
         for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
             terms.append((f"{name}{d:+d}" if d else name, m + d))
+    # A count of the bytes since the latest match.
+    for d in (-2, -1, 0):
+        for name, m in (("m", g["m"]), ("m'", g["mp"]), ("m''", g["mpp"])):
+            terms.append((f"k-{name}{d:+d}" if d else f"k-{name}", k - m + d))
     return terms
 
 

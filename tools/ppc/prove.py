@@ -329,11 +329,36 @@ class Head:
     def __init__(self, where, tag, first):
         self.where = where
         self.vars = Machine.fresh(f"{tag}.")
-        self.shape, self.chain, self.stored = first.stack_shape(), first.chain, first.stored
+        self.chain, self.stored = first.chain, first.stored
         self.first = first
         self.frame_vars = {k: z3.BitVec(f"{tag}.frame{k:+d}", 8) for k in sorted(first.frame)}
         self.ghost = {name: z3.BitVec(f"{tag}.{name}", bits) for name, bits in C.GHOST.items()}
         self.candidates = []
+
+    def meet(self, arrival):
+        """Takes in an arrival whose frame holds other bytes (a loop that
+        spills a value first stored in its body): the head keeps only the
+        bytes that every arrival holds, with the candidates on them, and
+        counts as stored every byte that any arrival stored. True if the
+        head changed."""
+        gone = {k for k in self.frame_vars if k not in arrival.frame}
+        stored = self.stored | arrival.stored
+        if not gone and stored == self.stored:
+            return False
+        self.stored = stored
+        for k in gone:
+            del self.frame_vars[k]
+        self.candidates = [c for c in self.candidates if not isinstance(c.defines, tuple) or
+                           all(c.defines[1] + j in self.frame_vars for j in range(c.term.size() // 8))]
+        return True
+
+    def frame_word(self, k):
+        """The word of the frame at entry r1+k, big-endian, if k is word
+        aligned and the head holds its four bytes; else None."""
+        keys = [k + j for j in range(4)]
+        if k % 4 or not all(j in self.frame_vars for j in keys):
+            return None
+        return z3.Concat(*[self.frame_vars[j] for j in keys])
 
 
 class Substitution:
@@ -392,8 +417,12 @@ class Inductive:
             {str(b) for b in self.program.externals.values()}
 
     def make_candidates(self, head, first):
-        """Every candidate fact of a head, from the menu and from the first
-        arrival's values that depend on the inputs alone."""
+        """Every candidate fact of a head, from the first arrival's values
+        that depend on the inputs alone and from the menu. A value of the
+        inputs comes first, so that while it holds the head's state takes
+        it (head_path), and a head first reached from this one sees it as
+        such: a flag set to 1 before a loop, and not a menu term that equals
+        1 only under the facts."""
         inputs = self.inputs()
         cands = []
         slots = dict(head.vars.slots())
@@ -401,32 +430,45 @@ class Inductive:
         menu = C.menu(self.e, head.ghost)  # the same terms for every register
         for name, var in slots.items():
             base = z3.simplify(arrived[name])
+            if _free_vars(base) <= inputs:
+                cands.append(Candidate(f"{name} = {_show(base)}", var == base, name, base))
             if var.sort() == z3.BitVecSort(32):
                 for tname, term in menu:
                     cands.append(Candidate(f"{name} = {tname}", var == term, name, term))
-            if _free_vars(base) <= inputs:
-                cands.append(Candidate(f"{name} = {_show(base)}", var == base, name, base))
         for k, var in head.frame_vars.items():
             base = z3.simplify(first.frame[k])
             if _free_vars(base) <= inputs:
                 cands.append(Candidate(f"stack r1{k:+d} = {_show(base)}", var == base, ("frame", k), base))
+        # A frame word (a spilled register, at -O0 every variable) takes
+        # the menu as a register does.
+        for k in head.frame_vars:
+            word = head.frame_word(k)
+            if word is not None:
+                for tname, term in menu:
+                    cands.append(Candidate(f"stack r1{k:+d} = {tname}", word == term, ("frame", k), term))
         for name, fact in C.ghost_facts(self.e, head.ghost):
             cands.append(Candidate(name, fact))
         head.candidates = cands
 
     def head_path(self, head):
         """A path at a head from its surviving facts: a register or stack
-        byte that a fact defines takes its term; the other facts are assumed."""
+        bytes that a fact defines take its term; the other facts are assumed."""
         values = dict(head.vars.slots())
         frame = dict(head.frame_vars)
         defined, assumed = set(), []
         for c in head.candidates:
-            if c.defines is not None and c.defines not in defined:
+            if isinstance(c.defines, tuple):
+                k, n = c.defines[1], c.term.size() // 8
+                keys = {("frame", k + j) for j in range(n)}
+                if keys & defined:
+                    assumed.append(c.fact)
+                    continue
+                defined |= keys
+                for j in range(n):
+                    frame[k + j] = z3.simplify(z3.Extract(8 * (n - j) - 1, 8 * (n - j - 1), c.term))
+            elif c.defines is not None and c.defines not in defined:
                 defined.add(c.defines)
-                if isinstance(c.defines, tuple):
-                    frame[c.defines[1]] = c.term
-                else:
-                    values[c.defines] = c.term
+                values[c.defines] = c.term
             else:
                 assumed.append(c.fact)
         sub = Substitution([(v, values[n]) for n, v in head.vars.slots()] +
@@ -504,7 +546,7 @@ class Inductive:
             self.filter(t, a)
             pending.append(a.where)
             return
-        if a.stack_shape() != t.shape:
+        if a.chain != t.chain:
             r1 = [z3.simplify(p.m.gpr[1] - self.e.r1) for p in (a, t.first)]
             if not r1[0].eq(r1[1]):
                 show = [f"{_signed32(v.as_long()):+d}"
@@ -512,8 +554,9 @@ class Inductive:
                 where = f"{a.where[0]}+{a.where[1]:#x}"
                 raise Failed(f"{where}: {violated(['constant stack use'])}: r1 at the loop head is "
                              f"entry r1{show[1]} on one arrival, entry r1{show[0]} on another")
-            raise Refused(f"{a.where}: arrivals with different stacks (bytes stored, frames pushed)")
-        if self.filter(t, a) and a.where not in pending:
+            raise Refused(f"{a.where}: arrivals with different stacks (frames pushed)")
+        met = t.meet(a)
+        if (self.filter(t, a) or met) and a.where not in pending:
             pending.append(a.where)
 
     def check_termination(self):
