@@ -438,7 +438,8 @@ class Linked:
         for a in self.program.assumptions:
             v = z3.simplify(z3.substitute(a, *self.values))
             if z3.is_false(v) or not z3.is_true(v) and _mentions(a, tables):
-                raise run.Refused(f"the linker's picture differs: the proof assumes {a}, which "
+                raise run.Refused(f"the linker's picture differs: the proof assumes "
+                                  f"{' '.join(str(a).split())}, which "
                                   f"ld's {self.what} {'breaks' if z3.is_false(v) else 'leaves open'}")
 
     def check_tables(self):
