@@ -26,6 +26,17 @@ A call that the proof sends out of the object must reach, in ld's output,
 a stub of ld's own for that name or the PLT entry for it, outside the
 object's sections.
 
+ld makes _GLOBAL_OFFSET_TABLE_, the GOT and the PLT itself: no stub stands
+for that name. The offsets of their entries that the proof leaves to ld
+(run._Halves) take, as a witness, the fields that ld wrote into the
+instructions; the proof's assumptions must hold at those values, each GOT
+entry that the proof reads must be a word of ld's .got that holds the
+proof's word, and each PLT entry of a call left inline (the shared
+library) one that R_PPC_JMP_SLOT binds to the callee. An inline PLT call
+is compared in the form that the link gives it: direct in the static link
+(its marked words nops, its bcctrl a bl of the callee), not in the shared
+library.
+
 Both links are of a copy whose mergeable sections are marked plain, so
 that ld lays each section out as the file holds it. An object with a
 mergeable section is linked a third time as it is, statically, where ld
