@@ -484,6 +484,9 @@ class Linked:
             if mine != theirs:
                 raise run.Refused(f"{place}: the proof has {mine:08x}, ld's {self.what} "
                                   f"{theirs:08x}")
+            if not self.static and not typ[0] and not z3.is_bv_value(z3.simplify(word)):
+                raise run.Refused(f"{place}: ld's {self.what} fixes it, and the address that "
+                                  "the proof takes moves with the load address")
 
     # -- the proof's side
 
