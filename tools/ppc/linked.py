@@ -26,6 +26,17 @@ A call that the proof sends out of the object must reach, in ld's output,
 a stub of ld's own for that name or the PLT entry for it, outside the
 object's sections.
 
+ld makes _GLOBAL_OFFSET_TABLE_, the GOT and the PLT itself: no stub stands
+for that name. The offsets of their entries that the proof leaves to ld
+(run._Halves) take, as a witness, the fields that ld wrote into the
+instructions; the proof's assumptions must hold at those values, each GOT
+entry that the proof reads must be a word of ld's .got that holds the
+proof's word, and each PLT entry of a call left inline (the shared
+library) one that R_PPC_JMP_SLOT binds to the callee. An inline PLT call
+is compared in the form that the link gives it: direct in the static link
+(its marked words nops, its bcctrl a bl of the callee), not in the shared
+library.
+
 Both links are of a copy whose mergeable sections are marked plain, so
 that ld lays each section out as the file holds it. An object with a
 mergeable section is linked a third time as it is, statically, where ld
@@ -57,6 +68,8 @@ SHF_MERGE, SHF_STRINGS = 0x10, 0x20
 SHT_DYNSYM = 11
 MASK = 0xFFFFFFFF
 ELSEWHERE = 0xDEAD0000  # where the dynamic linker may bind a name that no stub has
+NOP = 0x60000000
+BL = 0x48000001  # a bl, its displacement apart: what ld makes of a direct inline PLT call
 # The types that only a linked file's dynamic relocations have.
 DYNAMIC_TYPES = {20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT", 22: "R_PPC_RELATIVE"}
 
@@ -90,8 +103,9 @@ def check(program, ld=None):
 
 
 def _check(program, raw, ld):
+    # Each undefined name but _GLOBAL_OFFSET_TABLE_, which ld makes itself.
     externals = sorted({s.name for s in program.elf.symbols
-                        if s.shndx == elfmod.SHN_UNDEF and s.name})
+                        if s.shndx == elfmod.SHN_UNDEF and s.name and s.name != run.GOT})
     stubs = {name: EXTERNAL + 16 * n for n, name in enumerate(externals)}
     static = [f"-Ttext={LINK_TEXT:#x}", "-e", "0", "--emit-relocs"] + \
         [f"--defsym={name}={a:#x}" for name, a in stubs.items()]
@@ -197,21 +211,45 @@ def _place(program, placed, discarded, what, merging=False):
     return where, sizes
 
 
-def _field(insn):
+def _field(word):
     """The displacement's bits of a branch word: LI of b, BD of bc."""
-    return 0x03FFFFFC if insn.name == "b" else 0xFFFC
+    return 0x03FFFFFC if word >> 26 == 18 else 0xFFFC
 
 
 def _targets(linked, where, sizes):
     """(section, offset) of each place in the loaded sections that ld
     relocated -> (the type, the target S + A), as ld's emitted relocations
-    say; PLTREL24's addend locates a GOT, not its target, and is left out."""
+    say; PLTREL24's addend locates a GOT, not its target, and is left out.
+    A GOT16 field reaches the word of ld's GOT entry that it addresses."""
     out = {}
     for r in linked.relocations:
         at = _inside(where, sizes, r.offset)
-        if at is not None and r.type != "R_PPC_PLTREL24":
+        if at is None or r.type == "R_PPC_PLTREL24":
+            continue
+        if r.type in run.GOT16:
+            out[at] = r.type, _got_word(linked, r)
+        else:
             out[at] = r.type, (r.symbol.value + r.addend) & MASK
     return out
+
+
+def _got_word(linked, r):
+    """The word of ld's GOT entry that a GOT16 field, as ld wrote it, names."""
+    place = f"the linker's picture differs at {r.section}+{r.offset:#x}"
+    if r.type != "R_PPC_GOT16":
+        raise run.Refused(f"{place}: an {r.type} in a link that merges, which this check "
+                          "does not follow")
+    got = [s.value for s in linked.symbols if s.name == run.GOT and s.shndx != elfmod.SHN_UNDEF]
+    try:
+        sec = linked.at_address(r.offset)
+        field, = struct.unpack_from(">h", sec.data, r.offset - sec.addr)
+        entry = (got[0] + field) & MASK if len(got) == 1 else None
+        table = linked.at_address(entry) if entry is not None else None
+    except (elfmod.ElfError, struct.error):
+        table = None
+    if table is None or table.name != ".got" or entry + 4 > table.addr + table.size:
+        raise run.Refused(f"{place}: ld's merging link reads no word of its .got there")
+    return int.from_bytes(table.data[entry - table.addr:entry - table.addr + 4], "big")
 
 
 def _inside(where, sizes, address):
@@ -263,6 +301,19 @@ def _compare_merged(program, entsizes, plain, merged):
                               f"{m}+{c:#x}'s {want!r} is not")
 
 
+def _mentions(term, ids):
+    """Whether `term` holds a constant of one of the ids."""
+    todo, seen = [term], set()
+    while todo:
+        t = todo.pop()
+        if t.get_id() in ids:
+            return True
+        if t.get_id() not in seen:
+            seen.add(t.get_id())
+            todo.extend(t.children())
+    return False
+
+
 class Linked:
     """One of ld's outputs beside the proof's picture of the object."""
 
@@ -276,7 +327,15 @@ class Linked:
         self._apply_dynamic()
         values = [(b, self.where[n]) for n, b in program.base.items() if n in self.where]
         values += [(v, stubs[n]) for n, v in program.externals.items() if n in stubs]
+        if run.GOT in program.externals or program.got:
+            values.append((program.global_offset_table(), self.ld_got()))
         self.values = [(v, z3.BitVecVal(a, 32)) for v, a in values]
+        # ld makes each inline PLT call direct in the static link, where
+        # every callee is at a fixed address, and in no shared library.
+        self.values += [(d, z3.BoolVal(static)) for d in program.directs.values()]
+        self.values += self.table_offsets()
+        self.check_assumptions()
+        self.check_tables()
 
     def differs(self, section, offset, text):
         raise run.Refused(f"the linker's picture differs at {section}+{offset:#x}: {text}")
@@ -333,12 +392,111 @@ class Linked:
     def ld_symbols(self):
         return {s.name: s for s in self.out.symbols if s.bind in ("GLOBAL", "WEAK")}
 
+    def ld_got(self):
+        """Where ld put _GLOBAL_OFFSET_TABLE_, which the proof names."""
+        got = [s.value for s in self.out.symbols if s.name == run.GOT and
+               s.shndx != elfmod.SHN_UNDEF]
+        if len(got) != 1:
+            raise run.Refused(f"the linker's picture differs at {run.GOT}: ld's {self.what} "
+                              f"defines it {len(got)} times")
+        return got[0]
+
+    # -- ld's tables
+
+    def table_offsets(self):
+        """A value for each 16-bit field of the offsets of ld's GOT and PLT
+        entries that the proof leaves to ld (run._Halves): the field that
+        ld wrote into the instruction, where one word carries it; else 0.
+        They are a witness only: check_assumptions(), check_tables() and
+        the comparison of every word then hold them to what ld made."""
+        halves = {}
+        for h, _ in list(self.program.got.values()) + list(self.program.plt.values()):
+            halves.update({h.ha.get_id(): h.ha, h.lo.get_id(): h.lo})
+        chosen = {}
+        for (name, offset), loc in sorted(self.program.code.items()):
+            if not isinstance(loc, run.Located) or loc.imm16 is None or \
+                    name not in self.where or self.direct(loc) or \
+                    loc.imm16.get_id() not in halves:
+                continue
+            address = self.where[name] + offset
+            if address in self.dynamic:
+                self.differs(name, offset, f"ld's {self.what} leaves the offset of a GOT or PLT "
+                                           f"entry to the dynamic linker")
+            theirs = self.ld_bytes(address + 2, 2)
+            if theirs is None:
+                self.differs(name, offset, f"ld's {self.what} holds no bytes at {address:#x}")
+            field = int.from_bytes(theirs, "big")
+            var = loc.imm16
+            was = chosen.setdefault(var.get_id(), (field, name, offset))
+            if was[0] != field:
+                self.differs(name, offset, f"ld's {self.what} writes {var} as {field:#06x} here "
+                                           f"and as {was[0]:#06x} at {was[1]}+{was[2]:#x}: "
+                                           f"one entry for the proof, two for ld")
+        return [(v, z3.BitVecVal(chosen.get(i, (0,))[0], 16)) for i, v in halves.items()]
+
+    def direct(self, loc):
+        """Whether ld made the inline PLT call that `loc` is a word of direct
+        in this link, where the proof covers both forms: its word a nop,
+        or for the call itself a bl of the callee."""
+        d = loc.direct if loc.direct is not None else \
+            self.program.directs.get(loc.plt_call) if loc.plt_call else None
+        return d is not None and z3.is_true(z3.simplify(z3.substitute(d, *self.values)))
+
+    def check_assumptions(self):
+        """The proof's assumptions about the addresses and tables hold at
+        the values that ld chose (each GOT entry a word of its own, ...)."""
+        tables = {v.get_id() for v, _ in self.values if v.sort() == z3.BitVecSort(16)}
+        for a in self.program.assumptions:
+            v = z3.simplify(z3.substitute(a, *self.values))
+            if z3.is_false(v) or not z3.is_true(v) and _mentions(a, tables):
+                raise run.Refused(f"the linker's picture differs: the proof assumes "
+                                  f"{' '.join(str(a).split())}, which "
+                                  f"ld's {self.what} {'breaks' if z3.is_false(v) else 'leaves open'}")
+
+    def check_tables(self):
+        """Each GOT entry that the proof reads holds, in ld's .got, the word
+        that the proof takes (the symbol's address, as ld or the dynamic
+        linker sets it); each PLT entry of a call that ld leaves inline is
+        the one that the dynamic linker binds to the callee."""
+        for at, word, table, name in self.program.table_entries():
+            if table == "PLT" and self.static:
+                continue  # ld made the calls direct, or the words differ
+            address = self.value("", 0, at, f"the proof's {table} entry of {name}")
+            place = f"the linker's picture differs at ld's {table} entry of {name}, {address:#x}"
+            typ = self.dynamic.get(address, ("", ""))
+            if table == "PLT":
+                if typ != ("R_PPC_JMP_SLOT", name) or \
+                        self.value("", 0, word, f"the proof's PLT word of {name}") != \
+                        self.stubs.get(name):
+                    raise run.Refused(f"{place}: ld's {self.what} binds no {name} there")
+                continue
+            try:
+                sec = self.out.at_address(address)
+            except elfmod.ElfError:
+                sec = None
+            if sec is None or sec.name != ".got" or address + 4 > sec.addr + sec.size:
+                raise run.Refused(f"{place}: not in ld's .got")
+            if address in self.unknown or typ[0] in ("R_PPC_JMP_SLOT", "R_PPC_REL24"):
+                raise run.Refused(f"{place}: ld's {self.what} leaves it to the dynamic linker "
+                                  f"as {self.unknown.get(address, typ[0])}")
+            mine = self.value("", 0, word, f"the proof's {table} word of {name}")
+            theirs = int.from_bytes(self.ld_bytes(address, 4), "big")
+            if mine != theirs:
+                raise run.Refused(f"{place}: the proof has {mine:08x}, ld's {self.what} "
+                                  f"{theirs:08x}")
+            if not self.static and not typ[0] and not z3.is_bv_value(z3.simplify(word)):
+                raise run.Refused(f"{place}: ld's {self.what} fixes it, and the address that "
+                                  "the proof takes moves with the load address")
+
     # -- the proof's side
 
-    def value(self, section, offset, term):
+    def value(self, section, offset, term, what=None):
         v = z3.simplify(z3.substitute(term, *self.values)) if self.values else z3.simplify(term)
         if not z3.is_bv_value(v):
-            self.differs(section, offset, f"the proof's {term} has no value at ld's addresses")
+            text = f"{what or 'the proof' + chr(39) + 's ' + str(term)} has no value at ld's addresses"
+            if what:
+                raise run.Refused(f"the linker's picture differs: {text}")
+            self.differs(section, offset, text)
         return v.as_long()
 
     def proof_word(self, name, s, offset):
@@ -351,6 +509,8 @@ class Linked:
         word = int.from_bytes(s.data[offset:offset + size], "big")
         if not isinstance(loc, run.Located):
             return word, None
+        if self.direct(loc):
+            return (BL, loc.plt_call) if loc.plt_call else (NOP, None)
         if loc.imm16 is not None:
             word = word & 0xFFFF0000 | self.value(name, offset, loc.imm16)
         if loc.target and loc.target[0] == "external":
@@ -360,7 +520,7 @@ class Linked:
             if sec not in self.where:
                 self.differs(name, offset, f"ld does not place {sec}, where the branch goes")
             disp = (self.where[sec] + off - (self.where[name] + offset)) & MASK
-            field = _field(loc.insn)
+            field = _field(word)
             word = word & ~field & MASK | disp & field
         return word, None
 
@@ -399,7 +559,7 @@ class Linked:
 
     def compare_call(self, name, offset, mine, theirs, external):
         """A branch that the proof sends out of the object, to `external`."""
-        field = _field(self.program.code[name, offset].insn)
+        field = _field(mine)
         if mine & ~field & MASK != theirs & ~field & MASK:
             self.differs(name, offset, f"the proof has {mine:08x}, ld's {self.what} {theirs:08x}")
         place = self.where[name] + offset

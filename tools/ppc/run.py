@@ -374,16 +374,22 @@ class Program:
             self.directs.setdefault(sym.name, z3.Bool(f"direct.{sym.name}"))
         return self.plt[key][0]
 
+    def table_entries(self):
+        """Each entry of ld's tables that the proof reads: (its address, its
+        word, "GOT" or "PLT", the symbol's name)."""
+        got = self.global_offset_table() if self.got else None
+        return [(got + o.value, w, "GOT", key[0]) for key, (o, w) in self.got.items()] + \
+            [(self._plt_base(name, a) + o.value, w, "PLT", name)
+             for (name, a), (o, w) in self.plt.items()]
+
     def table_word(self, facts, address, size, solver):
         """The word of a GOT or PLT entry that `address` names under
         `facts`, or None: ld's tables are no section of the object."""
-        got = self.global_offset_table() if self.got else None
-        entries = [(got + o.value, w) for o, w in self.got.values()] + \
-            [(self._plt_base(name, a) + o.value, w) for (name, a), (o, w) in self.plt.items()]
+        entries = self.table_entries()
         if not entries:
             return None
         model = solver.model(facts)
-        for at, word in entries:
+        for at, word, _, _ in entries:
             if model is not None and z3.is_true(model.eval(address == at, model_completion=True)) \
                     and solver.valid(facts, address == at):
                 if size != 4:
