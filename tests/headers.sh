@@ -5,7 +5,8 @@
 # library form's <libzelk/libkern.h>, as a kernel or a caller would: in C89
 # with -pedantic and every warning fatal, in later C, and in C++. Checks
 # that each header is clean there, that kern_assert is checked as printf is
-# (a call whose arguments do not match its format is refused, in C89 too),
+# (a call whose arguments do not match its format is refused, in C89 too,
+# and where the caller defines printf and format as macros),
 # and that both give the tree's version.
 #
 #   headers.sh VERSION KERNEL_INCLUDE_DIR LIBRARY_INCLUDE_DIR PREFIX CC [CC_ARGS...]
@@ -73,6 +74,18 @@ for header in "${headers[@]}"; do
 			fail "$form header, $standard: the mismatched call fails for another reason: $(head -c 400 "$work/$name-mismatch.log")"
 		fi
 	done
+
+	# A kernel that names its own printf and format as macros before the
+	# header: the attribute's reserved spellings keep its meaning.
+	{ printf '#define printf kprintf\n#define format kformat\n'; cat "$work/$form-C89.c"; } >"$work/$form-macros.c"
+	sed 's/"f\.c", 55)/"f.c", "55")/' "$work/$form-macros.c" >"$work/$form-macros-mismatch.c"
+	if ! compile "$form-macros" -x c -std=c89 -I"$dir"; then
+		fail "$form header: a caller that defines printf and format as macros does not compile: $(head -c 400 "$work/$form-macros.log")"
+	elif compile "$form-macros-mismatch" -x c -std=c89 -I"$dir"; then
+		fail "$form header: with printf defined as a macro, kern_assert's format is no longer checked"
+	else
+		pass "$form header: a caller's macros printf and format change nothing"
+	fi
 
 	# The version, as the header gives it.
 	printf '#include %s\nversion ZELK_VERSION_MAJOR ZELK_VERSION_MINOR ZELK_VERSION_PATCH\n' "$include" >"$work/$form-version.c"
