@@ -173,7 +173,7 @@ class Question(Policy):
         keys = [d + j for j in range(4)]
         if not all(k in path.frame for k in keys):
             return None
-        return z3.Concat(*[path.frame[k] for k in keys])
+        return join_bytes([path.frame[k] for k in keys])
 
     def stepped(self, path, loc, r1_before):
         r1 = path.m.gpr[1]
@@ -464,8 +464,8 @@ class Inductive:
                     assumed.append(c.fact)
                     continue
                 defined |= keys
-                for j in range(n):
-                    frame[k + j] = z3.simplify(z3.Extract(8 * (n - j) - 1, 8 * (n - j - 1), c.term))
+                for j, byte in enumerate(bytes_of(c.term, n)):
+                    frame[k + j] = byte
             elif c.defines is not None and c.defines not in defined:
                 defined.add(c.defines)
                 values[c.defines] = c.term
