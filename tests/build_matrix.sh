@@ -23,12 +23,12 @@ command=$1 config=$2
 shift 2
 
 declare -A one=()
-cxx=() prove=()
+cxx=() verdicts=()
 while IFS= read -r line; do
 	key=${line%% *} value=${line#* }
 	case $key in
 	cxx) cxx+=("$value") ;;
-	prove) prove+=("$value") ;;
+	verdicts) verdicts+=("$value") ;;
 	*) one[$key]=$value ;;
 	esac
 done <"$config"
@@ -92,37 +92,18 @@ build() {
 }
 
 # One proof, its verdict printed; the exit status says whether it is the
-# one owed: proved, or the line that the table above declares.
+# one owed: proved, or the verdict that the table above declares, as
+# tests/object_verdicts.py judges a built object (the verdicts, the ending
+# and tools/prove's status together).
 prove_one() {
-	local object=$1 method=$2 lengths=${3-} name form path want log status
+	local object=$1 method=$2 lengths=${3-} name form want
 	name=${object%.*} form=${object##*.}
-	path=$(object_path "$name" "$form")
 	want=$(expected "$object" "$method${lengths:+:$lengths}")
-	local args=("$path" --prefix="$([[ $form == library ]] && echo "${one[prefix]}")"
-		--method "$method")
+	local args=(--prefix="$([[ $form == library ]] && echo "${one[prefix]}")"
+		--expect "${want:-proved}" --methods "$method")
 	[[ -n $lengths ]] && args+=(--lengths "$lengths")
-	log=$(mktemp)
-	"${prove[@]}" "${args[@]}" >"$log" 2>&1
-	status=$?
-	cat "$log"
-	# One method is part of the contract: tools/prove exits 3 when it
-	# proves, with a last line that says so, and 1 when it does not.
-	local proved=""
-	[[ $status -eq 3 && $(tail -n 1 "$log") == "partial: proved "* ]] && proved=yes
-	if [[ -z $want ]]; then
-		rm -f "$log"
-		[[ -n $proved ]] && return 0
-		echo "$object $method: not proved"
-		return 1
-	fi
-	if [[ $status -eq 1 ]] && grep -Eq -- "$want" "$log"; then
-		rm -f "$log"
-		echo "$object $method: not proved, as declared: $want"
-		return 0
-	fi
-	rm -f "$log"
-	echo "$object $method: the declared verdict '$want' is not what the proof gives (exit status $status): update tests/build_matrix.txt"
-	return 1
+	"${verdicts[@]}" "${args[@]}" "$(object_path "$name" "$form")" || return 1
+	[[ -z $want ]] || echo "$object $method: not proved, as declared: $want"
 }
 
 all() {

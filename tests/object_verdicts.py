@@ -26,7 +26,7 @@ NAME ARGS`, an edit of the assembled ELF file (EDITS below) for what the
 assembler cannot write. Each object is assembled by CC (the GNU assembler,
 through the preprocessor) with PREFIX zelkns_, CHECK_LINE the source's
 null check and CHECK_FILE the file as the build passes it. A built object
-(OBJECT.o) is taken as it is, with the expectation and the run that the
+(OBJECT.o, OBJECT.pico) is taken as it is, with the expectation and the run that the
 options give. tools/prove runs each, and its output and its exit status
 must agree: one verdict for each method run, the ending's counts, the
 lengths that a bounded proof names, and the status, 1 if any verdict is
@@ -213,7 +213,7 @@ def main():
     args = ap.parse_args()
     passed = failed = 0
     for path in args.objects:
-        built = path.endswith(".o")
+        built = not path.endswith(".S")  # an object as a build made it, .o or .pico
         d = directives(path) if not built else \
             {k: v for k, v in (("expect", [args.expect]), ("methods", [args.methods]),
                                ("lengths", [args.lengths])) if v and v[0] is not None}
@@ -223,7 +223,8 @@ def main():
             failed += 1
             continue
         methods = " ".join(d.get("methods", [])).split() or list(METHODS)
-        lengths = d.get("lengths", ["0-4"])[0]
+        # A hand-written object runs a short bounded proof; a built one the default.
+        lengths = d.get("lengths", [report.LENGTHS if built else "0-4"])[0]
         with tempfile.TemporaryDirectory() as tmp:
             obj = path if built else build(args, path, tmp, d.get("edit", []))
             cmd = [args.prove, obj, "--source", args.source, "--file", args.file,
