@@ -22,7 +22,7 @@ man=$(find "$work/stage" -type d -name man3 -printf '%h\n')
 rendered() { mandoc -T ascii "$1" | sed 's/.\x08//g'; }
 
 format=$(sed -n 's/^#define KASSERT_FORMAT \(".*"\)$/\1/p' "$source_dir/sys/lib/libkern/libkern.h")
-line=$(grep -n 'report_null_string(__LINE__)' "$source_dir/common/lib/libc/string/strrchr.cpp" | cut -d: -f1)
+line=$(grep -n 'REPORT_NULL_STRING(__LINE__)' "$source_dir/common/lib/libc/string/strrchr.cpp" | cut -d: -f1)
 report="kernel assertion \"p != ((void *)0)\" failed: file \"common/lib/libc/string/strrchr.cpp\", line $line"
 [[ -n $format && -n $line ]] || {
 	echo "the tree's header or source no longer shows the report's format or line"

@@ -562,7 +562,9 @@ def _resized(patch, shape, locs, delta):
 
 
 def c_result(p, s):
-    loc = s.first(s.body, lambda i: i.name == "addi" and i.rt == 3 and i.ra not in (0, 3) and i.imm < 0)
+    # The result taken back from a pointer held elsewhere, else from r3.
+    loc = s.first(s.body, lambda i: i.name == "addi" and i.rt == 3 and i.ra not in (0, 3) and i.imm < 0) \
+        or s.first(s.body, lambda i: i.name == "addi" and i.rt == i.ra == 3 and i.imm < 0)
     if loc:
         return p.set(loc, _with_imm(loc.insn.word, loc.insn.imm - 1)), \
             f"{loc} subtracts one more"
@@ -768,8 +770,19 @@ def c_argument(reg):
     return find
 
 
+def _line_setter(s):
+    """The li that sets the line: into r7 in the null report before its
+    call, or into r3 in the body, where the body branches to the report
+    with the line as its argument."""
+    ahead = [l for l in s.report if s.call and l.offset < s.call.offset]
+    loc = next((l for l in reversed(ahead)
+                if l.insn.name == "addi" and l.insn.ra == 0 and l.insn.rt == 7), None)
+    return loc or s.first(s.body, lambda i: i.name == "addi" and i.ra == 0 and i.rt == 3
+                          and i.imm != 0)
+
+
 def c_line(p, s):
-    loc = s.first(s.report, lambda i: i.name == "addi" and i.ra == 0 and i.rt == 7)
+    loc = _line_setter(s)
     if loc and loc.imm16 is None:
         return p.set(loc, _with_imm(loc.insn.word, loc.insn.imm + 1)), f"{loc} loads one more"
 
@@ -786,7 +799,12 @@ def c_aligned(p, s):
 
 
 def c_p_read(p, s):
-    """The null report first loads the byte at p into r0, which it sets next."""
+    """The null path loads the byte at p into r0, which it sets next: where
+    the body passes the line in r3, before that; else first in the report."""
+    line = _line_setter(s)
+    if line and s.call and line.section != s.call.section:
+        return p.before(line, [decode.encode_d(34, 0, 3, 0)]), \
+            f"the null path loads the byte at p (lbz r0,0(r3)) before {line}"
     if s.report:
         return p.before(s.report[0], [decode.encode_d(34, 0, 3, 0)]), \
             "the null report loads the byte at p (lbz r0,0(r3)) first"
@@ -858,19 +876,22 @@ def c_volatile(what):
         if not (loc and all(isinstance(x, run.Located) and _plain(x) for x in (before, after))):
             return None
         ahead = [l for l in s.report if l.offset < s.call.offset]
-        line = next((l.insn.imm for l in reversed(ahead) if 7 in l.insn.writes_gpr()
-                     and l.insn.name == "addi" and l.insn.ra == 0), None)
-        if line is None:
+        setter = _line_setter(s)
+        if setter is None:
             return None
+        line = setter.insn.imm
         setup = []
         if what[0] == "r":
             r = int(what[1:])
             if r in (3, 4, 5, 6, 7):
                 # An argument: its setting again, into r11, is what it held.
                 writer = next((l for l in reversed(ahead) if r in l.insn.writes_gpr()), None)
-                if not _plain(writer) or writer.insn.rt != r or 1 in writer.insn.reads_gpr():
+                if r == 7:  # the line, a constant wherever it is set
+                    use = [decode.encode_d(14, 11, 0, line), _subf(12, 11, r)]
+                elif not _plain(writer) or writer.insn.rt != r or 1 in writer.insn.reads_gpr():
                     return None
-                use = [(writer.insn.word & ~(31 << 21)) | (11 << 21), _subf(12, 11, r)]
+                else:
+                    use = [(writer.insn.word & ~(31 << 21)) | (11 << 21), _subf(12, 11, r)]
             else:
                 setup, use = [decode.encode_d(14, r, 0, 0)], [_mr(12, r)]
         elif what.startswith("CR"):

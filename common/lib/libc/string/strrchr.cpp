@@ -9,54 +9,53 @@
 // or any value whose low byte is 0) returns the terminator's address.
 //
 // Guarantees:
-//  - Only the low 8 bits of ch count: 0x162 searches for 'b', -1 for 0xff.
-//  - Bytes compare as unsigned values, whatever the signedness of char.
+//  - Only the low 8 bits of ch count, and bytes compare unsigned.
 //  - One forward pass: every byte up to and including the terminator is
-//    loaded exactly once, one byte at a time, and nothing after the
-//    terminator is read. A string that ends on the last readable byte of
-//    memory is safe to search.
-//  - No state, no allocation, no lock and no call on the normal path:
-//    reentrant, usable in any context.
-//  - A null p breaks the precondition and is reported through the
-//    kernel's kern_assert(). Should that return, the result is null and p
-//    is never read.
+//    loaded once, a byte at a time, and nothing after it is read, so a
+//    string that ends on the last readable byte of memory is safe.
+//  - No state, no lock and no call on the normal path: usable anywhere.
+//  - A null p is reported through the kernel's kern_assert(); should that
+//    return, the result is null and p is never read.
 //
-// rindex is not a wrapper: it is a second symbol for the same body, with
-// the same address and size.
-//
-// This file serves the kernel support library as it stands. The library
-// form of the kernel builds it once more as position-independent code and
-// puts its prefix on every external symbol; nothing here names the prefix.
+// rindex is a second symbol for the same body, not a wrapper. The library
+// form builds this file as position-independent code and puts its prefix
+// on every external symbol; nothing here names the prefix.
 
 #include "libkern.h"
 
 namespace
 {
-// The report of a null string, out of line so that the normal path needs
-// no stack frame and no GOT pointer. It takes the line of the check, and
-// returns the null result so that the caller reaches it by a tail call.
-// Its local symbol is named here, as C would name it: nothing is mangled.
+// The null report, below, out of line so that the normal path needs no
+// frame and no GOT pointer. Its local symbol is named as C would name it.
 char *report_null_string(int line) __asm__("report_null_string");
-[[gnu::cold, gnu::noinline]] char *report_null_string(const int line)
-{
-	kern_assert(KASSERT_FORMAT, "", "p != ((void *)0)", __FILE__, line);
-	return nullptr;
-}
-
 [[gnu::always_inline]] inline char *chars(const unsigned char *const s)
 {
 	return const_cast<char *>(reinterpret_cast<const char *>(s));
 }
 } // namespace
 
+#if defined(__clang__) && defined(__OPTIMIZE__) && defined(__powerpc__)
+// A tail branch, with the line in r3: clang makes no tail call on 32-bit
+// PowerPC, and a call would cost every call a frame; optimised, it has none.
+#define REPORT_NULL_STRING(line)                                               \
+	{                                                                      \
+		asm volatile("li 3,%0\n\tb report_null_string" : : "i"(line)); \
+		__builtin_unreachable();                                       \
+	}
+// An empty asm barrier: else clang keeps a second pointer a byte behind s.
+#define OPAQUE(s) asm("" : "+r"(s))
+#else
+#define REPORT_NULL_STRING(line) return report_null_string(line)
+#define OPAQUE(s)
+#endif
+
 extern "C" char *strrchr(const char *const p, const int ch)
 {
 	const unsigned c = static_cast<unsigned char>(ch);
-	if (p == nullptr) return report_null_string(__LINE__);
+	if (p == nullptr) REPORT_NULL_STRING(__LINE__);
 
 	// s points at the byte in b. The first byte is read before any loop,
-	// so every later read is b = *++s and no pointer before the string is
-	// ever formed.
+	// so every later read is b = *++s: no pointer before the string.
 	const unsigned char *s = reinterpret_cast<const unsigned char *>(p);
 	unsigned b = *s;
 
@@ -77,31 +76,43 @@ extern "C" char *strrchr(const char *const p, const int ch)
 		for (;;) {
 			const bool match = b == c;
 			if (b == 0) return false;
+			OPAQUE(s);
 			b = *++s;
 			if (match) return true;
 		}
 	};
-	// Two past the latest match, as an address, and 2 while there is none:
-	// the result is past - 2 with no test, null when nothing matched.
-	unsigned long past = 2;
-	// The scan and the run are each written twice, once before the loop:
-	// a loop entered only at its head is scheduled as one region, which is
-	// what lets the compiler issue the match compare beside the test for 0.
-	if (scan()) {
-		while (b == c) // a run of matches: one compare a byte
-			b = *++s;
-		for (;;) {
-			// The byte that ended the run is known not to match:
-			// test it for the end and step over it uncompared.
-			if (b == 0) return chars(s - 1);
-			b = *++s;
-			past = reinterpret_cast<unsigned long>(s);
-			if (!scan()) break;
+	// Written twice, once before the loop: a loop entered only at its head
+	// is scheduled as one region, which is what lets the compiler issue the
+	// match compare beside the test for 0.
+	if (!scan()) return nullptr;
+	// Two past the latest match, as an address: the result is past - 2.
+	unsigned long past;
+	for (;;) {
+		// The byte after a match, tested as the scan tests a byte, so that
+		// a lone match costs the scan's cycles; a second match in a row
+		// enters the run, one compare a byte.
+		const bool match = b == c;
+		if (b == 0) return chars(s - 1);
+		b = *++s;
+		past = reinterpret_cast<unsigned long>(s);
+		if (match) {
 			while (b == c)
 				b = *++s;
+			continue;
 		}
+		if (!scan()) break;
 	}
 	return reinterpret_cast<char *>(past - 2);
 }
 
 extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
+
+namespace
+{
+// Returns the null result, so that strrchr reaches it by a tail call.
+[[gnu::cold, gnu::noinline, gnu::used]] char *report_null_string(const int line)
+{
+	kern_assert(KASSERT_FORMAT, "", "p != ((void *)0)", __FILE__, line);
+	return nullptr;
+}
+} // namespace
