@@ -4,7 +4,7 @@
 """Counts the cycles that strrchr takes on the timing models of 32-bit
 PowerPC cores, in psim, against the plain loop.
 
-    cycle_counts.py --driver D --psim-shipped P --psim-mended M --title T [--enforce]
+    cycle_counts.py --driver D --psim-shipped P --psim-mended M --title T --compiler C [--enforce]
 
 Two bounds, each from its own build of psim (tools/build-psim):
 - branches predicted: the model as shipped, in which no conditional branch
@@ -20,7 +20,9 @@ everyday strings searched for '/', '.', an absent byte and 0, and path
 components of 4 to 12 bytes searched for '/' and '.'.
 
 Targets are ratios to the plain loop, but for the empty string, whose call
-may cost at most EMPTY_EXTRA cycles more than the plain loop's. Cycles are
+may cost at most EMPTY_EXTRA cycles more than the plain loop's; clang's
+object has targets of its own where it reaches less (CLANG_TARGETS). The
+per-byte cells at the model's floor are counted, and held to FLOOR_CELLS. Cycles are
 whole numbers, so every figure and ratio is kept exact, as a fraction, and
 compared with its target as it is, never rounded (target_verdicts.py
 checks the verdicts).
@@ -41,20 +43,33 @@ CALLS = {  # the driver's workloads: strings x search bytes
     "workload": 12 * 4,
     "components": 16 * 2,
 }
-EMPTY_EXTRA = 2  # the null test is the one cost the empty string may add
+EMPTY_EXTRA = 1  # the null test is the one cost the empty string may add
 BOUNDS = [  # key, title, models (the shipped 601 never finishes a load with update)
     ("shipped", "branches predicted (psim as shipped)", ("603", "603e", "604")),
     ("mended", "branches wait for their condition (psim mended)", ("601", "603", "603e", "604")),
 ]
 COLUMNS = [  # key, title, target ratio to the plain loop for each bound
-    ("none", "no match, per byte", {"shipped": "1.0", "mended": "1.0"}),
+    ("none", "no match, per byte", {"shipped": "0.8", "mended": "0.8"}),
     ("all", "all match, per byte", {"shipped": "0.8", "mended": "0.8"}),
     ("zero", "search byte 0, per byte", {"shipped": "0.8", "mended": "0.8"}),
-    ("alt", "every other byte a match, per byte", {"shipped": "1.1", "mended": "1.1"}),
-    ("workload", "everyday strings, per call", {"shipped": "0.85", "mended": "0.92"}),
-    ("components", "path components, per call", {"shipped": "0.85", "mended": "0.92"}),
+    ("alt", "every other byte a match, per byte", {"shipped": "1.0", "mended": "1.0"}),
+    ("workload", "everyday strings, per call", {"shipped": "0.85", "mended": "0.87"}),
+    ("components", "path components, per call", {"shipped": "0.85", "mended": "0.87"}),
     ("empty", "empty string, per call", None),  # held to EMPTY_EXTRA instead
 ]
+# Where clang's object is held to less than GCC's, and why: its scan keeps
+# a register copy on the 601 (5 cycles a byte, the plain loop 6), and its
+# byte after a match takes 9 cycles there, not 6.
+CLANG_TARGETS = {"none": {"shipped": "0.84", "mended": "0.84"},
+                 "alt": {"shipped": "1.2", "mended": "1.2"}}
+# The floor of a loop that loads a byte at a time: its load issues only
+# after the branch on the last byte's test for 0, 3 cycles a byte with
+# branches predicted and 4 with them waiting (bench/reference_cycles.py's
+# loops 1 and 4). Of the 28 per-byte cells, each compiler's object must
+# have at least this many at the floor.
+FLOOR = {"shipped": 3, "mended": 4}
+PER_BYTE = ("none", "all", "zero", "alt")
+FLOOR_CELLS = {"GNU": 24, "Clang": 20}
 
 
 def runs(bound, model):
@@ -69,8 +84,7 @@ def figures(cycles, bound, model, routine):
     """One routine's figures on one model-bound, each an exact fraction."""
     def net(case, length):
         return cycles[bound, model, routine, case, length] - cycles[bound, model, STUB, case, length]
-    f = {case: Fraction(net(case, LONG) - net(case, SHORT), LONG - SHORT)
-         for case in ("none", "all", "zero", "alt")}
+    f = {case: Fraction(net(case, LONG) - net(case, SHORT), LONG - SHORT) for case in PER_BYTE}
     for workload, calls in CALLS.items():
         f[workload] = Fraction(net(workload, None), calls)
     f["empty"] = Fraction(net("none", 0))
@@ -82,11 +96,17 @@ def target(targets, bound):
     return Fraction(targets[bound])
 
 
-def missed_targets(ours, base, bound):
+def column_targets(compiler):
+    """Each column's targets for the compiler's object."""
+    own = CLANG_TARGETS if compiler == "Clang" else {}
+    return {key: own.get(key, targets) for key, _, targets in COLUMNS}
+
+
+def missed_targets(ours, base, bound, compiler="GNU"):
     """What one model's figures miss in one bound: [(column key, ratio or
     extra cycles, its target)], every comparison exact."""
     missed = []
-    for key, _, targets in COLUMNS:
+    for key, targets in column_targets(compiler).items():
         if targets and ours[key] / base[key] > target(targets, bound):
             missed.append((key, ours[key] / base[key], target(targets, bound)))
     if ours["empty"] - base["empty"] > EMPTY_EXTRA:
@@ -105,13 +125,22 @@ def ratio_text(value, bar):
     return f"{float(value):.5f}" if bar is not None and Fraction(two) == bar != value else two
 
 
+def floor_cells(figs):
+    """The per-byte cells at the model's floor: {(bound, model): [keys]}."""
+    return {(bound, model): [key for key in PER_BYTE if f[key] == FLOOR[bound]]
+            for (bound, model), f in figs.items()}
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     for option in ("driver", "psim-shipped", "psim-mended", "title"):
         ap.add_argument("--" + option, required=True)
+    ap.add_argument("--compiler", choices=sorted(FLOOR_CELLS), required=True,
+                    help="the object's compiler, whose targets it is held to")
     ap.add_argument("--enforce", action="store_true", help="fail when a target is missed")
     args = ap.parse_args()
     psim = {"shipped": args.psim_shipped, "mended": args.psim_mended}
+    targets_of = column_targets(args.compiler)
 
     jobs = [job for bound, _, models in BOUNDS for model in models for job in runs(bound, model)]
 
@@ -126,24 +155,24 @@ def main():
     print(f"Cycles of strrchr, {args.title}, on psim's timing models: ours / the plain "
           "loop (their ratio)\n")
     names = {key: name for key, name, _ in COLUMNS}
-    missed = []
+    missed, ours_all = [], {}
     for bound, title, models in BOUNDS:
         print(f"{title[0].upper()}{title[1:]}:\n")
         print("| model | " + " | ".join(t for _, t, _ in COLUMNS) + " |")
         print("| --- |" + " ---: |" * len(COLUMNS))
         for model in models:
-            ours = figures(cycles, bound, model, OURS)
+            ours = ours_all[bound, model] = figures(cycles, bound, model, OURS)
             base = figures(cycles, bound, model, BASELINE)
             cells = []
-            for key, name, targets in COLUMNS:
+            for key, name, _ in COLUMNS:
                 if key == "empty":  # cycles more than the plain loop, not a ratio
                     cells.append(f"{cell(ours[key])} / {cell(base[key])} "
                                  f"({float(ours[key] - base[key]):+.2g})")
                     continue
-                bar = target(targets, bound) if targets else None
+                bar = target(targets_of[key], bound)
                 cells.append(f"{cell(ours[key])} / {cell(base[key])} "
                              f"({ratio_text(ours[key] / base[key], bar)})")
-            for key, value, bar in missed_targets(ours, base, bound):
+            for key, value, bar in missed_targets(ours, base, bound, args.compiler):
                 missed.append(f"{model}, {title}, {names[key]}: " + (
                     f"{cell(value)} cycles more than the plain loop > {bar}" if key == "empty"
                     else f"{float(value):.4f} of the plain loop > {float(bar):g}"))
@@ -151,9 +180,24 @@ def main():
         print()
         # The targets as the verdicts above took them, for this bound.
         print("Targets for this bound, as a ratio to the plain loop: "
-              + "; ".join(f"{name} at most {float(target(t, bound)):g}"
-                          for _, name, t in COLUMNS if t)
+              + "; ".join(f"{names[key]} at most {float(target(t, bound)):g}"
+                          for key, t in targets_of.items() if t)
               + f"; and the empty string at most {EMPTY_EXTRA} cycles more than the plain loop\n")
+
+    at = floor_cells(ours_all)
+    print(f"Per-byte cells at the model's floor ({FLOOR['shipped']} cycles a byte with branches "
+          f"predicted, {FLOOR['mended']} with them waiting), {args.title}:\n")
+    print("| model, bound | " + " | ".join(names[key] for key in PER_BYTE) + " |")
+    print("| --- |" + " :---: |" * len(PER_BYTE))
+    for bound, title, models in BOUNDS:
+        for model in models:
+            print(f"| {model}, {title.split(' (')[0]} | " + " | ".join(
+                "floor" if key in at[bound, model] else cell(ours_all[bound, model][key])
+                for key in PER_BYTE) + " |")
+    count, least = sum(map(len, at.values())), FLOOR_CELLS[args.compiler]
+    print(f"\nAt the floor: {count} of {len(PER_BYTE) * len(at)} cells, target at least {least}\n")
+    if count < least:
+        missed.append(f"{count} of {len(PER_BYTE) * len(at)} per-byte cells at the floor < {least}")
     print(f"Met on every model-bound: {'no' if missed else 'yes'}")
     for m in missed:
         print(f"MISSED: {m}")

@@ -42,7 +42,7 @@ char *report_null_string(int line) __asm__("report_null_string");
 		asm volatile("li 3,%0\n\tb report_null_string" : : "i"(line)); \
 		__builtin_unreachable();                                       \
 	}
-// An empty asm barrier: else clang keeps a second pointer a byte behind s.
+// An empty asm barrier before a load: else clang keeps a second pointer.
 #define OPAQUE(s) asm("" : "+r"(s))
 #else
 #define REPORT_NULL_STRING(line) return report_null_string(line)
@@ -93,6 +93,7 @@ extern "C" char *strrchr(const char *const p, const int ch)
 		// enters the run, one compare a byte.
 		const bool match = b == c;
 		if (b == 0) return chars(s - 1);
+		OPAQUE(s);
 		b = *++s;
 		past = reinterpret_cast<unsigned long>(s);
 		if (match) {
