@@ -15,7 +15,7 @@
 
 /* The library's version; the build holds these to the tree's own. */
 #define ZELK_VERSION_MAJOR 1
-#define ZELK_VERSION_MINOR 2
+#define ZELK_VERSION_MINOR 3
 #define ZELK_VERSION_PATCH 0
 
 /*
