@@ -89,8 +89,8 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	unsigned long past;
 	for (;;) {
 		// The byte after a match, tested as the scan tests a byte, so that
-		// a lone match costs the scan's cycles; a second match in a row
-		// enters the run, one compare a byte.
+		// a lone match adds no compare and branch of its own; a second
+		// match in a row enters the run, one compare a byte.
 		const bool match = b == c;
 		if (b == 0) return chars(s - 1);
 		OPAQUE(s);
@@ -110,7 +110,8 @@ extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
 
 namespace
 {
-// Returns the null result, so that strrchr reaches it by a tail call.
+// Returns the null result, so that strrchr reaches it by a tail call; used,
+// since clang's tail branch names it only in asm.
 [[gnu::cold, gnu::noinline, gnu::used]] char *report_null_string(const int line)
 {
 	kern_assert(KASSERT_FORMAT, "", "p != ((void *)0)", __FILE__, line);
