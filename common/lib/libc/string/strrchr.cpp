@@ -18,29 +18,29 @@
 //    return, the result is null and p is never read.
 //
 // rindex is a second symbol for the same body, not a wrapper. The library
-// form builds this file as position-independent code and puts its prefix
-// on every external symbol; nothing here names the prefix.
+// form builds this file as PIC, its prefix on every external symbol.
 
 #include "libkern.h"
 
-namespace
-{
 // The null report, below, out of line so that the normal path needs no
 // frame and no GOT pointer. Its local symbol is named as C would name it.
-char *report_null_string(int line) __asm__("report_null_string");
-[[gnu::always_inline]] inline char *chars(const unsigned char *const s)
-{
-	return const_cast<char *>(reinterpret_cast<const char *>(s));
-}
-} // namespace
+static char *report_null_string(int line) __asm__("report_null_string");
 
-#if defined(__clang__) && defined(__OPTIMIZE__) && defined(__powerpc__)
-// A tail branch, with the line in r3: clang makes no tail call on 32-bit
-// PowerPC, and a call would cost every call a frame; optimised, it has none.
+#if defined(__clang__) && defined(__powerpc__)
+// The call in asm, with a frame of its own: clang makes no tail call on
+// 32-bit PowerPC, and its call would cost every call of strrchr a frame.
 #define REPORT_NULL_STRING(line)                                               \
 	{                                                                      \
-		asm volatile("li 3,%0\n\tb report_null_string" : : "i"(line)); \
-		__builtin_unreachable();                                       \
+		asm volatile(                                                  \
+		    "mflr 0\n\tstw 0,4(1)\n\tstwu 1,-16(1)\n\tli 3,%0\n\t"     \
+		    "bl report_null_string\n\t"                                \
+		    "addi 1,1,16\n\tlwz 0,4(1)\n\tmtlr 0"                      \
+		    :                                                          \
+		    : "i"(line)                                                \
+		    : "r0", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10",   \
+		      "r11", "r12", "ctr", "xer", "cr0", "cr1", "cr5", "cr6",  \
+		      "cr7", "memory");                                        \
+		return nullptr;                                                \
 	}
 // An empty asm barrier before a load: else clang keeps a second pointer.
 #define OPAQUE(s) asm("" : "+r"(s))
@@ -54,6 +54,9 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	const unsigned c = static_cast<unsigned char>(ch);
 	if (p == nullptr) REPORT_NULL_STRING(__LINE__);
 
+	const auto chars = [](const unsigned char *const x) __attribute__((always_inline)) {
+		return const_cast<char *>(reinterpret_cast<const char *>(x));
+	};
 	// s points at the byte in b. The first byte is read before any loop,
 	// so every later read is b = *++s: no pointer before the string.
 	const unsigned char *s = reinterpret_cast<const unsigned char *>(p);
@@ -88,9 +91,9 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	// Two past the latest match, as an address: the result is past - 2.
 	unsigned long past;
 	for (;;) {
-		// The byte after a match, tested as the scan tests a byte, so that
-		// a lone match adds no compare and branch of its own; a second
-		// match in a row enters the run, one compare a byte.
+		// The byte after a match, tested as the scan tests a byte, so
+		// that a lone match adds no compare and branch of its own; a
+		// second match in a row enters the run, one compare a byte.
 		const bool match = b == c;
 		if (b == 0) return chars(s - 1);
 		OPAQUE(s);
@@ -108,13 +111,10 @@ extern "C" char *strrchr(const char *const p, const int ch)
 
 extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
 
-namespace
-{
-// Returns the null result, so that strrchr reaches it by a tail call; used,
-// since clang's tail branch names it only in asm.
-[[gnu::cold, gnu::noinline, gnu::used]] char *report_null_string(const int line)
+// Returns the null result, so that GCC reaches it by a tail call; used,
+// since clang's build names it only in asm.
+[[gnu::cold, gnu::noinline, gnu::used]] static char *report_null_string(const int line)
 {
 	kern_assert(KASSERT_FORMAT, "", "p != ((void *)0)", __FILE__, line);
 	return nullptr;
 }
-} // namespace
