@@ -650,8 +650,8 @@ def c_termination(p, s):
 
 
 def c_return(p, s):
-    """Each mtlr takes r4, and a blr with no mtlr before it in its section
-    becomes a bctr: every return goes elsewhere than the caller's LR."""
+    """Each mtlr takes r4, and a blr with no mtlr before it since the last
+    branch becomes a bctr: every return goes elsewhere than the caller's LR."""
     for sec in sorted({loc.section for loc in _insns(s.program)}):
         seen_mtlr = False
         for loc in _insns(s.program, {sec}):
@@ -660,6 +660,8 @@ def c_return(p, s):
                 seen_mtlr = True
             elif loc.insn.word == BLR and not seen_mtlr:
                 p.set(loc, BCTR)
+            elif loc.insn.name in ("b", "bc", "bclr", "bcctr"):
+                seen_mtlr = False
     return (p, "every return to r4 or CTR") if p.words else None
 
 

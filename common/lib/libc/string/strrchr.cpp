@@ -7,7 +7,6 @@
 // reduced to its low 8 bits (taken unsigned), or null when no byte does.
 // The terminating NUL is part of the string, so a search for 0 (or 0x100,
 // or any value whose low byte is 0) returns the terminator's address.
-//
 // Guarantees:
 //  - Only the low 8 bits of ch count, and bytes compare unsigned.
 //  - One forward pass: every byte up to and including the terminator is
@@ -22,9 +21,10 @@
 
 #include "libkern.h"
 
-// The null report, below, out of line so that the normal path needs no
-// frame and no GOT pointer. Its local symbol is named as C would name it.
+// Below: the null report, out of line (no frame or GOT pointer on the
+// normal path) under the local name C would give it, and a cast.
 static char *report_null_string(int line) __asm__("report_null_string");
+[[gnu::always_inline]] static inline char *chars(const unsigned char *s);
 
 #if defined(__clang__) && defined(__powerpc__)
 // The call in asm, with a frame of its own: clang makes no tail call on
@@ -54,9 +54,6 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	const unsigned c = static_cast<unsigned char>(ch);
 	if (p == nullptr) REPORT_NULL_STRING(__LINE__);
 
-	const auto chars = [](const unsigned char *const x) __attribute__((always_inline)) {
-		return const_cast<char *>(reinterpret_cast<const char *>(x));
-	};
 	// s points at the byte in b. The first byte is read before any loop,
 	// so every later read is b = *++s: no pointer before the string.
 	const unsigned char *s = reinterpret_cast<const unsigned char *>(p);
@@ -117,4 +114,9 @@ extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
 {
 	kern_assert(KASSERT_FORMAT, "", "p != ((void *)0)", __FILE__, line);
 	return nullptr;
+}
+
+[[gnu::always_inline]] static inline char *chars(const unsigned char *const s)
+{
+	return const_cast<char *>(reinterpret_cast<const char *>(s));
 }
