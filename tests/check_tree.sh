@@ -8,7 +8,10 @@
 # that skipped itself, undeclared, fails the tree. With CHECK_FIRST, a
 # failure among its tests is the verdict and the others do not run, while
 # tests that pass, or a pattern that matches none, leave the verdict to the
-# whole tree.
+# whole tree. Each of its rules, broken, fails the tree by name: a configure
+# or a build that fails, no tests, a test disabled, a declared skip that
+# covers no skip, a GoogleTest program that ran no case, a test program
+# that no test runs, and no test program at all.
 #
 #   check_tree.sh SOURCE_DIR
 set -uo pipefail
@@ -17,22 +20,30 @@ check_tree=$1/tools/check-tree
 tally_scratch check-tree
 
 # run_case NAME WANT_STATUS WANT_SUMMARY TEST...; each TEST is NAME=SHELL.
-# WANT_SUMMARY is a glob that the summary line must match.
+# WANT_SUMMARY is a glob that the summary line must match. The fixture holds
+# the test programs that programs names (tests/NAME_test.cpp each; one,
+# stand_in, unless set), the first of which every test's command names, as
+# its script's name; extra is CMake code added to the fixture's own.
 run_case() {
-	local name=$1 want_status=$2 want=$3 test
+	local name=$1 want_status=$2 want=$3 test program
 	shift 3
-	local project=$work/project
+	# shellcheck disable=SC2206 # programs is a list of names
+	local project=$work/project names=(${programs-stand_in})
 	rm -rf "$project"
-	mkdir -p "$project"
+	mkdir -p "$project/tests"
+	for program in "${names[@]}"; do
+		: >"$project/tests/${program}_test.cpp"
+	done
 	{
 		echo 'cmake_minimum_required(VERSION 3.25)'
 		echo 'project(fixture NONE)'
 		echo 'enable_testing()'
 		for test in "$@"; do
-			echo "add_test(NAME ${test%%=*} COMMAND sh -c \"${test#*=}\")"
+			echo "add_test(NAME ${test%%=*} COMMAND sh -c \"${test#*=}\" ${names[0]:+${names[0]}_test})"
 		done
 		[[ " ${*%%=*} " == *" skipped "* ]] && echo 'set_tests_properties(skipped PROPERTIES SKIP_RETURN_CODE 77)'
 		[[ " ${*%%=*} " == *" disabled "* ]] && echo 'set_tests_properties(disabled PROPERTIES DISABLED TRUE)'
+		echo "${extra-}"
 	} >"$project/CMakeLists.txt"
 	local status summary
 	(cd "$project" && "$check_tree" Fixture build >"$work/log" 2>&1)
@@ -83,5 +94,25 @@ CHECK_FIRST='^ok$' run_case "first tests that pass leave the verdict to the whol
 	"Fixture (build): FAILED: 1 of 2 tests failed: claim" "$ok" "$claim"
 CHECK_FIRST='^none$' run_case "a pattern that matches no test, the whole tree run" 0 \
 	"Fixture (build): passed, 1 of 1 tests" "$ok"
+
+# Each rule of the tree's, broken once: the tree must fail, and say why.
+declared_skip() { printf 'file(WRITE ${CMAKE_BINARY_DIR}/declared-skips.txt "%s\\tno device here\\n")' "$1"; }
+extra='message(FATAL_ERROR "broken")' run_case "a configure that fails" 1 \
+	"Fixture (build): FAILED: cmake could not configure it" "$ok"
+extra='add_custom_target(broken ALL COMMAND false)' run_case "a build that fails" 1 \
+	"Fixture (build): FAILED: the build failed" "$ok"
+run_case "a tree of no tests" 1 "Fixture (build): FAILED: ctest ran no tests"
+run_case "a disabled test" 1 "Fixture (build): FAILED: did not run, and the tree declares no reason: disabled (Disabled)" \
+	"$ok" "disabled=true"
+extra=$(declared_skip skipped) run_case "a declared skip passes, named" 0 \
+	"Fixture (build): passed, 1 of 2 tests, skipped as declared: skipped (no device here)" "$ok" "$skipped"
+extra=$(declared_skip disabled) run_case "a declared skip does not cover a disabled test" 1 \
+	"Fixture (build): FAILED: did not run, and the tree declares no reason: disabled (Disabled)" "$ok" "disabled=true"
+run_case "a GoogleTest program that ran no case" 1 "Fixture (build): FAILED: ran no GoogleTest case: empty" \
+	"$ok" "empty=echo '[==========] 0 tests from 0 test suites ran. (0 ms total)'"
+programs="stand_in orphan" run_case "a test program that no test runs" 1 \
+	"Fixture (build): FAILED: no test runs orphan_test (tests/orphan_test.cpp)" "$ok"
+programs="" run_case "no test program at all: the rule's pattern matches nothing" 1 \
+	"Fixture (build): FAILED: no test program matches tests/\*_test.cpp" "$ok"
 
 tally_end

@@ -43,6 +43,10 @@ emulator=("$@")
 # that stops the script early is its failure.
 . "$(dirname "$0")/tally.sh"
 tally_scratch consumer
+# The consumer's make is a user's own: a setting of the make that runs this
+# test (make check SYMBOL_PREFIX=...) must not reach it through MAKEFLAGS
+# and override what the package tells it.
+outer_make_cleared
 for dir in "$source_dir" "$build_dir"; do
 	if [[ $work/ == "$dir"/* ]]; then
 		echo "the scratch folder $work lies inside $dir, which the consumer must not see"
@@ -107,26 +111,29 @@ make)
 		build "$work/sources/$example" "$work/build" "${cc_words[*]}" "$cflags" "$ldflags" "$pkgconfig_dir")
 	;;
 meson)
-	cat >"$work/cross.ini" <<-MESON
-		[binaries]
-		c = [$(quoted meson "${cc_words[@]}")]
-		pkgconfig = 'pkg-config'
+	# The cross file that users copy, and a second of this test's own, which
+	# Meson reads after it: the moved package's folder, the tree's flags, and
+	# the tree's compiler where it is not the one the first file names.
+	cp "$source_dir/examples/meson/powerpc-linux-gnu.ini" "$work/sources/"
+	named_cc=$(sed -n "s/^c = '\(.*\)'\$/\1/p" "$work/sources/powerpc-linux-gnu.ini")
+	{
+		if [[ -n $cc_target || $(command -v "$named_cc") != "$cc" ]]; then
+			printf '[binaries]\nc = [%s]\n\n' "$(quoted meson "${cc_words[@]}")"
+		fi
+		cat <<-MESON
+			[built-in options]
+			c_args = [$(quoted meson "${cflag_words[@]}")]
+			c_link_args = [$(quoted meson "${ldflag_words[@]}")]
 
-		[built-in options]
-		c_args = [$(quoted meson "${cflag_words[@]}")]
-		c_link_args = [$(quoted meson "${ldflag_words[@]}")]
-
-		[properties]
-		pkg_config_libdir = [$(quoted meson "$pkgconfig_dir")]
-
-		[host_machine]
-		system = $(quoted meson "${system,,}")
-		cpu_family = 'ppc'
-		cpu = 'ppc'
-		endian = 'big'
-	MESON
-	build=(bash -c 'meson setup --cross-file "$3" "$2" "$1" && meson compile -C "$2"'
-		build "$work/sources/$example" "$work/build" "$work/cross.ini")
+			[properties]
+			pkg_config_libdir = [$(quoted meson "$pkgconfig_dir")]
+		MESON
+		if [[ ${system,,} != linux ]]; then
+			printf '\n[host_machine]\nsystem = %s\n' "$(quoted meson "${system,,}")"
+		fi
+	} >"$work/cross.ini"
+	build=(bash -c 'meson setup --cross-file "$3" --cross-file "$4" "$2" "$1" && meson compile -C "$2"'
+		build "$work/sources/$example" "$work/build" "$work/sources/powerpc-linux-gnu.ini" "$work/cross.ini")
 	;;
 *)
 	echo "no build $how"

@@ -6,8 +6,10 @@
 # make (bmake): the sources and the flags that it names are the build's
 # (FLAGS_FILE, written from cmake/ZelkLibrary.cmake's lists), the objects
 # that it builds with no CXXFLAGS are the CMake build's to the byte, a
-# kernel's CXXFLAGS come after its defaults and before its code flags, the
-# flags of another ABI are refused by name, and its kernel form is proved.
+# kernel's CXXFLAGS come after its defaults and before its code flags, a
+# -g build names neither the build folder nor the tree, the prefix that a
+# kernel's makefile sets is kept and held to the build's rules, the flags
+# of another ABI are refused by name, and its kernel form is proved.
 #
 #   libkern_mk.sh SOURCE_DIR BINARY_DIR FLAGS_FILE PREFIX KERNEL_OBJECT
 #                 LIBRARY_OBJECT NM OBJCOPY --cxx CXX... --prove PROOF...
@@ -119,6 +121,79 @@ for make in make bmake; do
 			fail "$make: the fragment's $name form differs from the CMake build's ($cmake_object)"
 		fi
 	done
+
+	# A -g build, in the folder that make runs in by default: its paths
+	# are given from the build folder and the tree, whose own paths (of
+	# this test's scratch folder) it holds none of.
+	mkdir -p "$work/$make/debug"
+	built >"$work/$make/debug/Makefile"
+	if (cd "$work/$make/debug" && "$make" LIBKERN_SRCTOP="$srctop" CXXFLAGS=-g \
+		CXX="${cxx[*]}" NM="$nm" OBJCOPY="$objcopy" all) >"$work/$make/debug.log" 2>&1; then
+		for object in strrchr.o strrchr.pico; do
+			object=$work/$make/debug/$object
+			named=$(grep -a -o -F -e "$work" -e "$(realpath "$work")" -e "$source_dir" \
+				-e "$binary_dir" "$object" | sort -u | paste -sd' ' -)
+			if ! grep -q -a -F .debug_info "$object"; then
+				fail "$make: CXXFLAGS=-g: ${object##*/} has no debugging information"
+			elif [[ -n $named ]]; then
+				fail "$make: CXXFLAGS=-g: ${object##*/} names the folders $named"
+			else
+				pass "$make: CXXFLAGS=-g: ${object##*/} names neither the build folder nor the tree"
+			fi
+		done
+	else
+		fail "$make: CXXFLAGS=-g: the build failed: $(tail -c 600 "$work/$make/debug.log")"
+	fi
+
+	# The prefix, as a kernel's makefile sets it before the include (the
+	# fragment's default does not replace it), taken by the rules of the
+	# CMake build's SYMBOL_PREFIX: each external name the library form
+	# defines or calls carries it, but the names reserved to the
+	# implementation. Not set, it is zelkns_.
+	prefix_case=0
+	while IFS='|' read -r given want why; do
+		prefix_case=$((prefix_case + 1))
+		dir=$work/$make/prefix-$prefix_case
+		mkdir -p "$dir"
+		if [[ $given == "(not set)" ]]; then
+			built >"$dir/Makefile"
+			given=zelkns_
+		else
+			{ echo "LIBZELK_SYMBOL_PREFIX = $given"; built; } >"$dir/Makefile"
+		fi
+		(cd "$dir" && "$make" LIBKERN_SRCTOP="$srctop" CXX="${cxx[*]}" NM="$nm" \
+			OBJCOPY="$objcopy" strrchr.pico) >"$dir/log" 2>&1
+		status=$?
+		what="$make: LIBZELK_SYMBOL_PREFIX='$given' ($why)"
+		if [[ $want == taken ]]; then
+			names=$("$nm" --extern-only --portability "$dir/strrchr.pico" 2>&1 | awk '{ print $1 }' | sort | paste -sd' ' -)
+			if [[ $status -ne 0 ]]; then
+				fail "$what: refused, expected taken: $(tail -c 400 "$dir/log")"
+			elif [[ $names != "${given}kern_assert ${given}rindex ${given}strrchr" ]]; then
+				fail "$what: the library form's names are $names"
+			else
+				pass "$what: taken: $names"
+			fi
+		elif [[ $status -ne 0 && ! -e $dir/strrchr.pico ]] &&
+			grep -q -- "LIBZELK_SYMBOL_PREFIX must.*; it is '$given'$" "$dir/log"; then
+			pass "$what: refused: $(grep -m1 -- "LIBZELK_SYMBOL_PREFIX must" "$dir/log" | cut -c1-100)..."
+		else
+			fail "$what: not refused by name (status $status): $(tail -c 400 "$dir/log")"
+		fi
+	done <<-'CASES'
+		(not set)|taken|the default
+		mykern_|taken|another identifier
+		k|taken|one letter
+		_k9_|taken|an underscore and a small letter first
+		|refused|empty
+		__|refused|reserved: two underscores first
+		__k_|refused|reserved: two underscores first
+		_K|refused|reserved: an underscore and a capital first
+		k__|refused|reserved in C++: two underscores in a row
+		9bad|refused|not an identifier: a digit first
+		a-b|refused|not an identifier: a dash
+		a b|refused|not an identifier: a blank
+	CASES
 
 	# The kernel's own flags, in each form's command: after the defaults,
 	# so that its level and warnings count, and before the code flags and

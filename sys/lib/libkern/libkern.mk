@@ -26,6 +26,10 @@
 # LIBZELK_PICFLAGS the library form's (-fPIC, or -fpic).
 # LIBKERN_OBJTOP is the root of the kernel's build folder, which a -g
 # build's paths are given from (the folder that make runs in, unless set).
+# The kernel sets each of these before the include or on make's command
+# line; the fragment's defaults replace none of them. A prefix must be a C
+# identifier that gives no name reserved to the implementation, or the
+# library form's build stops and says why.
 
 LIBKERN_SRCS = ${LIBKERN_SRCTOP}/common/lib/libc/string/strrchr.cpp
 LIBKERN_CPPFLAGS = -I${LIBKERN_SRCTOP}/sys/lib/libkern
@@ -71,7 +75,19 @@ LIBZELK_PIC_CHECK = case "${LIBZELK_PICFLAGS}" in -fpic | -fPIC) ;; *) \
 	echo "libkern.mk: LIBZELK_PICFLAGS='${LIBZELK_PICFLAGS}' is refused: the library form is built with -fpic or -fPIC" >&2; \
 	exit 1;; esac
 
+# The prefix becomes part of C names: it must be a C identifier, and give
+# no name reserved to the implementation (none that begins with two
+# underscores or with an underscore and a capital, nor holds two
+# underscores in a row), as cmake/ZelkLibrary.cmake refuses SYMBOL_PREFIX.
 LIBZELK_SYMBOL_PREFIX ?= zelkns_
+LIBZELK_PREFIX_CHECK = prefix='${LIBZELK_SYMBOL_PREFIX}'; case $$prefix in \
+	'' | [!A-Za-z_]* | *[!A-Za-z0-9_]*) \
+		echo "libkern.mk: LIBZELK_SYMBOL_PREFIX must match [A-Za-z_][A-Za-z0-9_]*, so that C can name the prefixed symbols; it is '$$prefix'" >&2; \
+		exit 1;; \
+	__* | _[A-Z]* | *__*) \
+		echo "libkern.mk: LIBZELK_SYMBOL_PREFIX must not begin with two underscores or with an underscore and a capital letter, nor hold two underscores in a row: it would give names such as $${prefix}strrchr, which are reserved to the compiler and its C library; it is '$$prefix'" >&2; \
+		exit 1;; \
+	esac
 NM ?= nm
 OBJCOPY ?= objcopy
 
@@ -87,7 +103,8 @@ strrchr.o: ${LIBKERN_SRCS}
 # external symbol but the names reserved to the implementation, which are
 # the toolchain's.
 strrchr.pico: ${LIBKERN_SRCS}
-	@set -- ${LIBZELK_CXXFLAGS}; ${LIBKERN_ABI_CHECK}; ${LIBZELK_PIC_CHECK}
+	@set -- ${LIBZELK_CXXFLAGS}; ${LIBKERN_ABI_CHECK}; ${LIBZELK_PIC_CHECK}; \
+		${LIBZELK_PREFIX_CHECK}
 	${CXX} ${LIBKERN_CPPFLAGS} ${LIBZELK_CXXFLAGS} \
 		-c ${LIBKERN_SRCS} -o $@.unprefixed
 	${NM} --extern-only --portability $@.unprefixed | \
