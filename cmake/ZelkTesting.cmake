@@ -4,6 +4,20 @@
 # Programs that test or measure the delivered objects.
 include_guard(GLOBAL)
 
+# The target's test programs run under qemu-ppc, which the toolchain file
+# names as the emulator (cmake/toolchain-powerpc-linux-gnu.cmake does);
+# without one, CTest would run PowerPC programs on the host.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+	message(FATAL_ERROR "The tests run the target's programs under qemu-ppc, "
+		"but the toolchain file ${CMAKE_TOOLCHAIN_FILE} names no "
+		"CMAKE_CROSSCOMPILING_EMULATOR. Name it there, as "
+		"cmake/toolchain-powerpc-linux-gnu.cmake does: "
+		"set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc -L /usr/powerpc-linux-gnu), "
+		"or on the command line, "
+		"-DCMAKE_CROSSCOMPILING_EMULATOR='qemu-ppc;-L;/usr/powerpc-linux-gnu'; "
+		"or build the objects alone, with -DBUILD_TESTING=OFF.")
+endif()
+
 # The scripts' interpreter. The proofs import z3 and unicorn, which Debian
 # installs (python3-z3, python3-unicorn) for its own interpreter alone, so
 # the first of the python3 found on PATH and Debian's /usr/bin/python3 that

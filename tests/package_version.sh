@@ -4,8 +4,9 @@
 # The version and the machine, as the installed packages answer them. The
 # CMake package is asked for each version, from projects of each pointer
 # size and processor: it accepts any request of its own major version up to
-# its own version, only from 32-bit PowerPC, refuses another processor by
-# name, and gives its version as zelk_VERSION. pkg-config gives the same
+# its own version, only from 32-bit PowerPC, refuses another processor and
+# another pointer size by name, and gives its version as zelk_VERSION, to a
+# project that asks for it twice. pkg-config gives the same
 # version for both forms, and NEWS.md says what that version holds.
 #
 #   package_version.sh SOURCE_DIR BUILD_DIR VERSION
@@ -21,14 +22,15 @@ package=$(find "$tree" -name zelkConfig.cmake -printf '%h\n')
 pkgconfig_dir=$(find "$tree" -name zelk.pc -printf '%h\n')
 
 
-# A project that only asks: no compiler, the pointer size and the processor
-# as given.
+# A project that only asks, twice, as a project whose parts each ask may:
+# no compiler, the pointer size and the processor as given.
 mkdir "$work/asker"
 cat >"$work/asker/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(asker LANGUAGES NONE)
 set(CMAKE_SIZEOF_VOID_P ${POINTER_SIZE})
 set(CMAKE_SYSTEM_PROCESSOR ${PROCESSOR})
+find_package(zelk ${REQUEST} CONFIG REQUIRED)
 find_package(zelk ${REQUEST} CONFIG REQUIRED)
 message(STATUS "zelk_VERSION=${zelk_VERSION}")
 CMAKE
@@ -62,12 +64,20 @@ while read -r processor size request want; do
 	fi
 	rm -rf "$work/asked"
 	what="a $((size * 8))-bit $processor project asking for ${request:-any version}"
-	# A refusal for the processor's sake names it; one found gives the version.
+	# One found gives the version; a refusal for the processor's sake names
+	# it, and one for the pointer size's names that (in cmake's message,
+	# whose lines it wraps).
+	reason=""
+	if [[ ! $processor =~ ^(powerpc|ppc)$ ]]; then
+		reason="CMAKE_SYSTEM_PROCESSOR is '$processor'" why="its processor"
+	elif [[ $size != 4 ]]; then
+		reason="this project is $((size * 8))-bit (CMAKE_SIZEOF_VOID_P is $size)" why="its pointer size"
+	fi
 	if [[ $got == found ]] && ! grep -qxF -- "-- zelk_VERSION=$version" "$work/log"; then
 		got="found, but not as version $version"
-	elif [[ $got == refused && $size == 4 && ! $processor =~ ^(powerpc|ppc)$ ]] &&
-		! grep -qF -- "CMAKE_SYSTEM_PROCESSOR is '$processor'" "$work/log"; then
-		got="refused, but not for its processor"
+	elif [[ $got == refused && -n $reason ]] &&
+		! tr -s ' \n' '  ' <"$work/log" | grep -qF -- "$reason"; then
+		got="refused, but not for $why"
 	fi
 	if [[ $got == "$want" ]]; then
 		pass "$what: $got"

@@ -5,22 +5,31 @@
 # add_subdirectory() and links zelk::strrchr and zelk::libkern, with the
 # toolchain file that the tree was configured with, and runs its programs
 # under the emulator. Checks that the subproject's objects are this tree's,
-# byte for byte, that it told its parent the version and the prefix, and
-# that it brought none of its tests along.
+# byte for byte, that it told its parent the version and the prefix, that
+# it brought none of its tests along, and that the parent's install
+# installs none of its files unless the parent asks (ZELK_INSTALL=ON), and
+# then the files that this tree's own install does, to the byte.
 #
-#   subproject.sh SOURCE_DIR TOOLCHAIN_FILE PREFIX VERSION LIBRARY_OBJECT
-#                 KERNEL_OBJECT EMULATOR...
+#   subproject.sh SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE PREFIX VERSION
+#                 LIBRARY_OBJECT KERNEL_OBJECT EMULATOR...
 set -uo pipefail
-source_dir=$1 toolchain=$2 prefix=$3 version=$4 library=$5 kernel=$6
-shift 6
+source_dir=$1 build_dir=$2 toolchain=$3 prefix=$4 version=$5 library=$6 kernel=$7
+shift 7
 emulator=("$@")
 
 . "$(dirname "$0")/tally.sh"
 tally_scratch subproject
 
+# The folders that this tree installs into, as it was configured with them,
+# for the parent too, so that the two installs may be compared.
+folders=()
+for folder in LIBDIR INCLUDEDIR MANDIR DOCDIR; do
+	value=$(sed -n "s/^CMAKE_INSTALL_$folder:[A-Z]*=//p" "$build_dir/CMakeCache.txt")
+	[[ -n $value ]] && folders+=("-DCMAKE_INSTALL_$folder=$value")
+done
 build=$work/build
 if ! cmake -S "$source_dir/tests/subproject" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-	-DZELK_SOURCE_DIR="$source_dir" -DSYMBOL_PREFIX="$prefix" >"$work/configure.log" 2>&1 ||
+	-DZELK_SOURCE_DIR="$source_dir" -DSYMBOL_PREFIX="$prefix" "${folders[@]}" >"$work/configure.log" 2>&1 ||
 	! cmake --build "$build" --target app kernel >"$work/build.log" 2>&1; then
 	cat "$work/configure.log" "$work/build.log" 2>/dev/null | tail -n 30
 	exit 1
@@ -46,6 +55,24 @@ if [[ ! -e $build/zelk/tests && ! -e $build/zelk/CTestTestfile.cmake ]]; then
 	pass "the subproject brought none of its tests"
 else
 	fail "the subproject configured its tests in its parent's build"
+fi
+
+# The parent's install: none of the tree's files, then, asked for with
+# ZELK_INSTALL=ON, the tree's own install's.
+DESTDIR="$work/parent" cmake --install "$build" --prefix /opt/zelk >"$work/install.log" 2>&1 ||
+	cat "$work/install.log"
+installed=$(find "$work/parent" ! -type d 2>/dev/null)
+expect "the parent's install installs none of the tree's files, but installed:
+$installed" test -z "$installed"
+DESTDIR="$work/own" cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
+if cmake -S "$source_dir/tests/subproject" -B "$build" -DZELK_INSTALL=ON >>"$work/configure.log" 2>&1 &&
+	cmake --build "$build" >>"$work/build.log" 2>&1 &&
+	DESTDIR="$work/asked" cmake --install "$build" --prefix /opt/zelk >"$work/install.log" 2>&1; then
+	expect "with ZELK_INSTALL=ON, the parent's install installs the tree's own install's files" \
+		diff -r "$work/own" "$work/asked"
+else
+	tail -n 30 "$work/configure.log" "$work/build.log" "$work/install.log"
+	fail "with ZELK_INSTALL=ON, the parent configures and installs"
 fi
 
 got=$(cd "$build" && "${emulator[@]}" ./app 2>&1)
