@@ -141,20 +141,21 @@ fi
 
 # make install of a copy of the tree, objects alone, given a docdir and a
 # libdir written out in full under the prefix: the files go to those
-# folders, inside the prefix, and nowhere else.
+# folders, inside the prefix, and nowhere else. No blank here, so that
+# make takes the libdir as one under the prefix.
 copy="$work/copy"
 given_stage="$work/given folders' stage"
-given_libdir="$prefix/lib/given lib" given_docdir=share/doc/zelk-docs
+given_prefix=/opt/zelk given_libdir=/opt/zelk/lib/given given_docdir=share/doc/zelk-docs
 mkdir "$copy"
 tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
 if make -C "$copy" install COMPILER="${compiler:-gcc}" BUILD_TESTING=OFF SYMBOL_PREFIX="$symbol_prefix" \
-	libdir="$given_libdir" docdir="$given_docdir" DESTDIR="$given_stage" prefix="$prefix" >"$work/given.log" 2>&1; then
+	libdir="$given_libdir" docdir="$given_docdir" DESTDIR="$given_stage" prefix="$given_prefix" >"$work/given.log" 2>&1; then
 	got=$(cd "$given_stage" && find . ! -type d | sed 's#^\.##' | LC_ALL=C sort)
-	expect "make install libdir='$given_libdir' docdir=$given_docdir: the files listed, in those folders, found:
-$got" test "$got" = "$(want_files "$given_libdir" "$prefix/include" "$prefix/share/man" "$prefix/$given_docdir")"
+	expect "make install prefix=$given_prefix libdir=$given_libdir docdir=$given_docdir: the files listed, in those folders, found:
+$got" test "$got" = "$(want_files "$given_libdir" "$given_prefix/include" "$given_prefix/share/man" "$given_prefix/$given_docdir")"
 else
 	cat "$work/given.log"
-	expect "make install libdir='$given_libdir' docdir=$given_docdir succeeds" false
+	expect "make install prefix=$given_prefix libdir=$given_libdir docdir=$given_docdir succeeds" false
 fi
 
 # The tree beside it, objects alone, with an absolute libdir; configured
