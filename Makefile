@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
 #
-# make           installs what is missing, then builds the objects
+# make           installs what is missing (as root; INSTALL_DEPS=no names
+#                it instead, and installs nothing), then builds the objects;
+#                every target below installs the packages that it needs
+#                first, in the same way
 # make check     builds and runs every test: on the target, for both
 #                compilers, and on the host under the sanitizers and the fuzzer
 # make bench     measures the routine: cycles on the target's timing models
@@ -329,7 +332,7 @@ distclean: clean
 
 help:
 	@echo "Targets:"
-	@echo "  make              installs the packages that are missing (as root), builds the objects"
+	@echo "  make              installs the packages that are missing (as root, unless INSTALL_DEPS=no), builds the objects"
 	@echo "  make check        builds and runs every test, in the trees gcc, clang and host"
 	@echo "  make install      installs the objects, headers and package; installs no packages"
 	@echo "  make uninstall    removes what make install put there, with the same settings"
