@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
 #
-# make           installs what is missing, then builds the objects
+# make           installs what is missing (as root; INSTALL_DEPS=no names
+#                it instead, and installs nothing), then builds the objects;
+#                every target below installs the packages that it needs
+#                first, in the same way
 # make check     builds and runs every test: on the target, for both
 #                compilers, and on the host under the sanitizers and the fuzzer
 # make bench     measures the routine: cycles on the target's timing models
@@ -108,7 +111,7 @@ install_prefix := $(if $(call given,prefix),$(value prefix),$(if $(call given,PR
 ifeq ($(filter /%,$(firstword $(install_prefix))),)
 $(error prefix (or PREFIX) must be an absolute path, not '$(install_prefix)': give the folder from /, such as prefix=/usr/local)
 endif
-# libdir, includedir and mandir become cmake's GNUInstallDirs settings, and
+# libdir, includedir, mandir and docdir become cmake's GNUInstallDirs settings, and
 # the tree keeps them, as it keeps the prefix. A folder under the prefix is
 # passed relative to it, so that the package stays movable; the prefix
 # itself is given at install time.
@@ -126,6 +129,7 @@ endef
 $(eval $(call install_dir,libdir,lib/powerpc-linux-gnu,LIBDIR))
 $(eval $(call install_dir,includedir,include,INCLUDEDIR))
 $(eval $(call install_dir,mandir,share/man,MANDIR))
+$(eval $(call install_dir,docdir,share/doc/zelk,DOCDIR))
 export ZELK_DESTDIR := $(value DESTDIR)
 export ZELK_PREFIX := $(install_prefix)
 
@@ -142,11 +146,30 @@ testing_setting :=
 tree_testing := $(or $(shell sed -n 's/^BUILD_TESTING:BOOL=//p' $(TARGET_BUILD)/CMakeCache.txt 2>/dev/null),ON)
 endif
 
-# The packages each target needs (tools/install-deps): the cross toolchain
-# to build the objects, and the tests' tools only where tests are built.
+# The package groups (tools/install-deps) that each target installs first,
+# before anything else runs: the cross toolchain to build the objects, and
+# the tests' tools only where tests are built. make install and make
+# uninstall install none, and only say which is missing (--check).
 deps_objects := build $(if $(filter clang,$(COMPILER)),clang)
-deps_build := $(deps_objects) $(if $(filter OFF,$(tree_testing)),,test)
+deps_all := $(deps_objects) $(if $(filter OFF,$(tree_testing)),,test)
 deps_check := build clang test
+deps_bench := $(deps_objects) test bench
+deps_fuzz := build clang test
+deps_distcheck := build clang test
+# The faults' copies run make check's trees and the bench's checks.
+deps_mutants := build clang test bench
+deps_prove-builds := build clang test
+install_deps = @tools/install-deps $(deps_$@)
+
+# INSTALL_DEPS=no installs no package, for every target, as in a build
+# chroot: tools/install-deps, which reads it, names what is missing and the
+# command that installs it, and fails.
+ifneq ($(call given,INSTALL_DEPS),)
+ifeq ($(filter yes no,$(INSTALL_DEPS)),)
+$(error INSTALL_DEPS must be yes or no, not '$(INSTALL_DEPS)')
+endif
+export INSTALL_DEPS
+endif
 
 # make check's trees, each tested even when another fails. Every tree that
 # has a check_ line here is run: CHECK_TREES on the command line runs a
@@ -174,20 +197,25 @@ distcheck_dir := build/distcheck
 # configure only a tree that is new or given a setting, so that an install
 # run as root leaves the tree's own files as they were.
 configure_target = $(call configure,$(TARGET_BUILD),$(testing_setting) $(call target_settings,$(COMPILER)))
-settings_given := $(foreach v,SYMBOL_PREFIX libdir includedir mandir BUILD_TESTING TOOLCHAIN,$(call given,$(v)))
+settings_given := $(foreach v,SYMBOL_PREFIX libdir includedir mandir docdir BUILD_TESTING TOOLCHAIN,$(call given,$(v)))
 build_target = cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
 define build_objects
 @tools/install-deps --check $(deps_objects)
 $(if $(or $(settings_given),$(if $(wildcard $(TARGET_BUILD)/CMakeCache.txt),,new)),$(configure_target))
 +$(build_target)
 endef
+# COMPILER's tree, configured with the settings given, and its objects.
+define build_tree
+$(configure_target)
++$(build_target)
+endef
 
-all: deps
-	$(configure_target)
-	+$(build_target)
+all:
+	$(install_deps)
+	$(build_tree)
 
 deps:
-	@tools/install-deps $(deps_build)
+	@tools/install-deps $(deps_all)
 
 # One line a tree: its summary, or why it has none.
 summary_ran = cat $(build_$(1))/check-summary.txt 2>/dev/null || \
@@ -197,7 +225,7 @@ summary_missing = echo "$(build_$(1)): FAILED: not run: make check runs every tr
 summary_of = $(call summary_$(if $(filter $(1),$(CHECK_TREES)),ran,$(if $(trees_chosen),left_out,missing)),$(1))
 check:
 	@test "$(BUILD_TESTING)" != OFF || { echo "make check runs the tests: it cannot take BUILD_TESTING=OFF" >&2; exit 1; }
-	@tools/install-deps $(deps_check)
+	$(install_deps)
 	+@failed=0; \
 	$(foreach t,$(filter $(defined_trees),$(CHECK_TREES)),$(check_$(t)) || failed=1;) \
 	echo; echo "make check:"; \
@@ -205,14 +233,15 @@ check:
 	$(foreach t,$(filter-out $(defined_trees),$(CHECK_TREES)),echo "CHECK_TREES: FAILED: there is no tree $(t) (the trees: $(defined_trees))"; failed=1;) \
 	exit $$failed
 
-bench: all
-	@tools/install-deps bench
+bench:
+	$(install_deps)
+	$(build_tree)
 	+cmake --build $(TARGET_BUILD) --target bench $(build_jobs)
 	$(call configure,$(HOST_BENCH_BUILD),$(prefix_setting) $(HOST_BENCH_FLAGS))
 	+cmake --build $(HOST_BENCH_BUILD) --target bench $(build_jobs)
 
 fuzz:
-	@tools/install-deps $(deps_check)
+	$(install_deps)
 	$(call configure,$(build_host),$(prefix_setting) $(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
 	+cmake --build $(build_host) --target fuzz $(build_jobs)
 
@@ -247,19 +276,24 @@ uninstall:
 # The last commit's files, in git's order, with its time and owner root:
 # the same bytes every time, whoever runs it and whenever.
 dist_archive = git -c tar.umask=022 archive --format=tar --prefix=$(dist_name)/ HEAD | gzip -n -9
+define make_dist
+@test -n "$(VERSION)" || { echo "make dist: no version in CMakeLists.txt's project()" >&2; exit 1; }
+@git rev-parse --verify -q HEAD >/dev/null || { echo "make dist: it packs the last commit, and needs the git checkout" >&2; exit 1; }
+@git diff --quiet HEAD || echo "make dist: the changes not committed are left out" >&2
+$(dist_archive) >$(dist_tarball).part
+@mv $(dist_tarball).part $(dist_tarball)
+@echo "$(dist_tarball): $$(sha256sum <$(dist_tarball) | cut -d' ' -f1)"
+endef
 dist:
-	@test -n "$(VERSION)" || { echo "make dist: no version in CMakeLists.txt's project()" >&2; exit 1; }
-	@git rev-parse --verify -q HEAD >/dev/null || { echo "make dist: it packs the last commit, and needs the git checkout" >&2; exit 1; }
-	@git diff --quiet HEAD || echo "make dist: the changes not committed are left out" >&2
-	$(dist_archive) >$(dist_tarball).part
-	@mv $(dist_tarball).part $(dist_tarball)
-	@echo "$(dist_tarball): $$(sha256sum <$(dist_tarball) | cut -d' ' -f1)"
+	$(make_dist)
 
 # The tarball unpacked into a folder whose path holds a blank, a quote and
 # a "$", as a user's checkout may; there it is built, tested, installed
 # into a scratch DESTDIR and uninstalled, which must leave that empty.
 distcheck_unpacked = $(distcheck_dir)/it's a \$$dir
-distcheck: dist
+distcheck:
+	$(install_deps)
+	$(make_dist)
 	rm -rf $(distcheck_dir)
 	mkdir -p "$(distcheck_unpacked)"
 	tar -xzf $(dist_tarball) -C "$(distcheck_unpacked)"
@@ -275,17 +309,15 @@ distcheck: dist
 	rm -rf $(distcheck_dir)
 	@echo "$(dist_tarball) is ready"
 
-# The faults' copies run make check's trees and the bench's checks, which
-# need psim: every group's packages.
 mutants:
-	@tools/install-deps $(deps_check) bench
+	$(install_deps)
 	@tools/mutants
 
 # Every build of tests/build_matrix.txt, through the make fragment, by each
 # target tree's compiler, with every proof of each object (make check
 # proves a subset).
 prove-builds:
-	@tools/install-deps $(deps_check)
+	$(install_deps)
 	$(call configure,$(build_gcc),-DBUILD_TESTING=ON $(call target_settings,gcc))
 	$(call configure,$(build_clang),-DBUILD_TESTING=ON $(call target_settings,clang))
 	@failed=0; for tree in $(build_gcc) $(build_clang); do \
@@ -300,7 +332,7 @@ distclean: clean
 
 help:
 	@echo "Targets:"
-	@echo "  make              installs the packages that are missing (as root), builds the objects"
+	@echo "  make              installs the packages that are missing (as root, unless INSTALL_DEPS=no), builds the objects"
 	@echo "  make check        builds and runs every test, in the trees gcc, clang and host"
 	@echo "  make install      installs the objects, headers and package; installs no packages"
 	@echo "  make uninstall    removes what make install put there, with the same settings"
@@ -324,6 +356,8 @@ help:
 	@echo "                    for instance libdir=lib/powerpc-linux-gnu; the tree keeps it"
 	@echo "  includedir=dir    the headers (include); the tree keeps it"
 	@echo "  mandir=dir        the man pages (share/man); the tree keeps it"
+	@echo "  docdir=dir        the licence and NEWS.md (share/doc/zelk); the tree keeps it"
+	@echo "  INSTALL_DEPS=no   install no package, even as root: name what is missing, and fail"
 	@echo "  JOBS=n            build and test jobs ($(JOBS) here)"
 	@echo "  CHECK_TREES=...   make check runs only these trees (gcc clang host), as tools/mutants does"
 	@echo "  FUZZ_SECONDS=n    how long make fuzz runs (60)"

@@ -7,15 +7,19 @@
 # Guards that nothing is installed, and apt-get update never run, when the
 # packages are there; that a missing command is named with its Debian
 # package; that --check (make install) never installs; and that the build
-# group alone asks for no test tool.
+# group alone asks for no test tool. Then the Makefile's targets, each run
+# with INSTALL_DEPS=no as root on a system with nothing installed: each
+# names the packages of the groups that it needs, as the table below
+# holds them, before it runs anything else, and apt-get never runs.
 #
 #   install_deps.sh SOURCE_DIR
 set -uo pipefail
-script=$1/tools/install-deps
+source_dir=$1
+script=$source_dir/tools/install-deps
 . "$(dirname "$0")/tally.sh"
 tally_scratch deps
 
-commands="cmake make powerpc-linux-gnu-g++ powerpc-linux-gnu-objcopy clang qemu-ppc g++ python3 pkg-config meson ninja mandoc bmake groff gcc patch xz taskset"
+commands="cmake make powerpc-linux-gnu-g++ powerpc-linux-gnu-objcopy clang qemu-ppc g++ python3 pkg-config meson ninja mandoc bmake groff git gcc patch xz taskset"
 # run_case NAME EXPECT_STATUS EXPECT_APT EXPECT_MESSAGE UID MISSING -- ARGS...
 # MISSING: the commands and the packages (by dpkg) that are not there.
 # EXPECT_APT: what apt-get was called with, one call a line ("" for never).
@@ -57,5 +61,67 @@ run_case "qemu missing, --check: reported"    1 ""                              
 run_case "a module's package missing"         1 ""                                               "the Debian package python3-z3 is not installed"                              1000 "python3-z3"                -- test
 run_case "the objects alone need no test tool" 0 ""                                              ""                                                                             0 "qemu-ppc python3-z3 clang"    -- build
 run_case "no group named"                     2 ""                                               "usage"                                                                        0 ""                             --
+
+# The Makefile's targets, run by the real make in a folder that holds only
+# the Makefile and what it reads before its first recipe line, on a stand-in
+# system with nothing installed: the tools that make and the script run
+# with, stubs of id (root), dpkg-query (nothing installed) and apt-get.
+mkdir -p "$work/tree/tools" "$work/none"
+cp "$source_dir/Makefile" "$source_dir/CMakeLists.txt" "$work/tree/"
+cp "$script" "$work/tree/tools/"
+for c in bash sed nproc; do ln -s "$(command -v $c)" "$work/none/$c"; done
+printf '#!/bin/sh\necho 0\n' >"$work/none/id"
+printf '#!/bin/sh\nexit 1\n' >"$work/none/dpkg-query"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$work/apt" >"$work/none/apt-get"
+chmod +x "$work/none"/*
+outer_make_cleared
+nothing_installed() { PATH=$work/none "$@" 2>&1; }
+# The packages that a run says to install, sorted, one a line.
+named() { sed -n 's/^ *apt-get update && apt-get install -y --no-install-recommends //p' | tr ' ' '\n' | LC_ALL=C sort -u; }
+declare -A group_packages=()
+for group in build clang test bench; do
+	group_packages[$group]=$(nothing_installed "$script" --check $group | named)
+	[[ -n ${group_packages[$group]} ]] || fail "tools/install-deps --check $group names no package, with nothing installed"
+done
+
+# make_case TARGET_AND_SETTINGS -- GROUPS: what make, so run, must name.
+make_case() {
+	local args=$1 groups=$3 out status want apt problems=""
+	rm -f "$work/apt"
+	# shellcheck disable=SC2086 # the target and its settings, as a user types them
+	out=$(nothing_installed /usr/bin/make -C "$work/tree" $args INSTALL_DEPS=no)
+	status=$?
+	apt=$(cat "$work/apt" 2>/dev/null)
+	want=$(for g in $groups; do echo "${group_packages[$g]}"; done | LC_ALL=C sort -u)
+	[[ $status -ne 0 ]] || problems+=" it succeeded, with nothing installed;"
+	[[ -z $apt ]] || problems+=" apt-get ran, as [$apt];"
+	[[ $(named <<<"$out") == "$want" ]] || problems+=" it named [$(named <<<"$out" | xargs)], not the packages of $groups;"
+	if [[ -z $problems ]]; then
+		pass "make ${args:-(all)} INSTALL_DEPS=no: names the packages of $groups, installs none"
+	else
+		fail "make ${args:-(all)} INSTALL_DEPS=no:$problems"
+		printf '%s\n' "$out" | sed 's/^/    /'
+	fi
+}
+#         target and settings     groups
+make_case ""                       -- "build test"
+make_case "BUILD_TESTING=OFF"      -- "build"
+make_case "COMPILER=clang"         -- "build clang test"
+make_case "check"                  -- "build clang test"
+make_case "bench"                  -- "build test bench"
+make_case "bench COMPILER=clang"   -- "build clang test bench"
+make_case "fuzz"                   -- "build clang test"
+make_case "mutants"                -- "build clang test bench"
+make_case "distcheck"              -- "build clang test"
+make_case "prove-builds"           -- "build clang test"
+make_case "install"                -- "build"
+make_case "uninstall"              -- "build"
+# Without the setting, the same make as root installs: so the stub sees
+# apt-get when it runs.
+rm -f "$work/apt"
+nothing_installed /usr/bin/make -C "$work/tree" >/dev/null
+installed=$(sed -n "s/^$install //p" "$work/apt" 2>/dev/null | tr ' ' '\n' | LC_ALL=C sort -u)
+expect "make as root, INSTALL_DEPS not given: apt-get installs the build and test groups" \
+	test "$installed" = "$(printf '%s\n' ${group_packages[build]} ${group_packages[test]} | LC_ALL=C sort -u)"
 
 tally_end

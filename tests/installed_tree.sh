@@ -9,10 +9,12 @@
 # (files 0644, folders 0755), every function each header declares named
 # by the object's symbols and every symbol declared, and no trace of the
 # folders that the tree was built in. make uninstall must then leave the
-# make install's DESTDIR empty. Last, a tree configured with an absolute
-# libdir outside the prefix is installed under a prefix given only to the
-# install, as make install gives it: its packages, pkg-config's and
-# CMake's, must send callers to that prefix's headers.
+# make install's DESTDIR empty. Then make install of a copy of the tree is
+# given a docdir and a libdir under the prefix, which it must honour. Last,
+# a tree configured with an absolute libdir outside the prefix is installed
+# under a prefix given only to the install, as make install gives it: its
+# packages, pkg-config's and CMake's, must send callers to that prefix's
+# headers.
 #
 #   installed_tree.sh SOURCE_DIR BUILD_DIR LIBRARY_OBJECT KERNEL_OBJECT
 set -euo pipefail
@@ -36,8 +38,12 @@ libdir=$(under_prefix "$(cached CMAKE_INSTALL_LIBDIR)")
 includedir=$(under_prefix "$(cached CMAKE_INSTALL_INCLUDEDIR)")
 mandir=$(under_prefix "$(c=$(cached CMAKE_INSTALL_MANDIR); echo "${c:-share/man}")")
 docdir=$(under_prefix "$(c=$(cached CMAKE_INSTALL_DOCDIR); echo "${c:-share/doc/zelk}")")
-want=$(LC_ALL=C sort <<EOF
+# The files that an install puts in LIBDIR, INCLUDEDIR, MANDIR and DOCDIR.
+want_files() {
+	local libdir=$1 includedir=$2 mandir=$3 docdir=$4
+	LC_ALL=C sort <<EOF
 $docdir/LICENSE
+$docdir/NEWS.md
 $mandir/man3/${symbol_prefix}rindex.3
 $mandir/man3/${symbol_prefix}strrchr.3
 $mandir/man9/rindex.9
@@ -53,7 +59,8 @@ $libdir/cmake/zelk/zelkConfigVersion.cmake
 $libdir/libkern/strrchr.o
 $libdir/libzelk/strrchr.o
 EOF
-)
+}
+want=$(want_files "$libdir" "$includedir" "$mandir" "$docdir")
 
 # The function names that HEADER (as included, from INCLUDE_DIR) declares,
 # as the compiler reads them, one a line; and the external symbols, defined
@@ -130,6 +137,25 @@ $left" test -z "$left"
 		cat "$work/make.log"
 		expect "make install succeeds" false
 	fi
+fi
+
+# make install of a copy of the tree, objects alone, given a docdir and a
+# libdir written out in full under the prefix: the files go to those
+# folders, inside the prefix, and nowhere else. No blank here, so that
+# make takes the libdir as one under the prefix.
+copy="$work/copy"
+given_stage="$work/given folders' stage"
+given_prefix=/opt/zelk given_libdir=/opt/zelk/lib/given given_docdir=share/doc/zelk-docs
+mkdir "$copy"
+tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+if make -C "$copy" install COMPILER="${compiler:-gcc}" BUILD_TESTING=OFF SYMBOL_PREFIX="$symbol_prefix" \
+	libdir="$given_libdir" docdir="$given_docdir" DESTDIR="$given_stage" prefix="$given_prefix" >"$work/given.log" 2>&1; then
+	got=$(cd "$given_stage" && find . ! -type d | sed 's#^\.##' | LC_ALL=C sort)
+	expect "make install prefix=$given_prefix libdir=$given_libdir docdir=$given_docdir: the files listed, in those folders, found:
+$got" test "$got" = "$(want_files "$given_libdir" "$given_prefix/include" "$given_prefix/share/man" "$given_prefix/$given_docdir")"
+else
+	cat "$work/given.log"
+	expect "make install prefix=$given_prefix libdir=$given_libdir docdir=$given_docdir succeeds" false
 fi
 
 # The tree beside it, objects alone, with an absolute libdir; configured
