@@ -23,7 +23,7 @@
 # make clean     removes build/; make distclean also the tarballs
 # make help      lists the targets and the settings
 #
-# The settings are listed by make help, and in README.md.
+# The settings are listed by make help, and in PROOF.md.
 
 COMPILER ?= gcc
 FUZZ_SECONDS ?= 60
