@@ -154,11 +154,11 @@ deps_objects := build $(if $(filter clang,$(COMPILER)),clang)
 deps_all := $(deps_objects) $(if $(filter OFF,$(tree_testing)),,test)
 deps_check := build clang test
 deps_bench := $(deps_objects) test bench
-deps_fuzz := build clang test
-deps_distcheck := build clang test
+deps_fuzz := $(deps_check)
+deps_distcheck := $(deps_check)
 # The faults' copies run make check's trees and the bench's checks.
-deps_mutants := build clang test bench
-deps_prove-builds := build clang test
+deps_mutants := $(deps_check) bench
+deps_prove-builds := $(deps_check)
 install_deps = @tools/install-deps $(deps_$@)
 
 # INSTALL_DEPS=no installs no package, for every target, as in a build

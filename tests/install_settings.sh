@@ -61,8 +61,8 @@ staged() { # staged STAGE PATH
 }
 
 # how, prefix, libdir (each as given; the libdir under the prefix or not)
-rows="make /usr/local /usr/local/lib/powerpc-linux-gnu
-make /opt/zelk /usr/lib/powerpc-linux-gnu
+# (a libdir written out in full under the prefix is installed_tree's case)
+rows="make /opt/zelk /usr/lib/powerpc-linux-gnu
 cmake /usr /usr/lib/powerpc-linux-gnu"
 row=0
 while read -r how prefix libdir; do
