@@ -28,10 +28,14 @@ through the preprocessor) with PREFIX zelkns_, CHECK_LINE the source's
 null check and CHECK_FILE the file as the build passes it. A built object
 (OBJECT.o, OBJECT.pico) is taken as it is, with the expectation and the run that the
 options give. tools/prove runs each, and its output and its exit status
-must agree: one verdict for each method run, the ending's counts, the
-lengths that a bounded proof names, and the status, 1 if any verdict is
-not proved, else 0 for a run of the whole contract and PARTIAL for a run
-that leaves a method or a default length out, whose last line says so.
+must agree, on every run: one verdict for each method run, the ending's
+counts, the lengths that a bounded proof names, the last line, which says
+what a partial run left out ("partial: proved ..." if all that ran proved,
+"partial: ran ..." if not), the values that a violation of the result
+shows, and the status (tools/ppc/status.py): VIOLATED if a claim is
+violated, else REFUSED if a method was refused, else PROVED for a run of
+the whole contract and PARTIAL for a run that leaves a method, a default
+length or the linker's check out.
 Ends with "N passed, N failed"; a run that checked nothing fails.
 """
 import argparse
@@ -44,12 +48,11 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
 import tally  # noqa: E402
-from ppc import report  # noqa: E402
+from ppc import report, status  # noqa: E402
 
 PREFIX = "zelkns_"
 METHODS = ("body", "null", "inductive", "bounded")
 WHOLE_LENGTHS = range(0, 17)  # the default bounded proof's, both ends included
-PARTIAL = 3  # tools/prove's status for a partial run that proved all it ran
 ENDING = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
 DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit|linker):\s*(.*?)\s*$", re.M)
 # A failure or a refusal starts with its method's name; a proof with its own words.
@@ -149,7 +152,49 @@ def lengths_of(text):
     return range(int(lo), int(hi or lo) + 1)
 
 
-def judge(expect, output, status, methods, lengths, linker_checked=True):
+def partial_line(last, whole, failed, methods, linker_checked):
+    """Why the last line of a run is not what it owes, or None: a whole
+    run's is no "partial:" line; a partial run's says whether all that ran
+    proved, and names what it left out: each method, and the linker's
+    picture when its check was left out."""
+    if whole:
+        return "a whole run ends with no partial line" if last.startswith("partial: ") else None
+    said = "partial: ran " if failed else "partial: proved "
+    if not last.startswith(said):
+        return f"it must start {said!r}"
+    left = last.partition("; not run: ")[2].split(", ")
+    for m in METHODS:
+        if (m in left) != (m not in methods):
+            return f"{m} {'not ' if m in methods else ''}named as not run"
+    if ("the linker's picture" in left) == linker_checked:
+        return f"the linker's picture {'' if linker_checked else 'not '}named as not run"
+    return None
+
+
+# A violation of the result in the bounded proof, as tools/prove shows it:
+# what was returned, what was expected, and the string.
+RESULT = re.compile(r"violated: the result: returned (\S+)(?: \(0x[0-9a-f]+\))?, expected (\S+)"
+                    r"(?: \(0x[0-9a-f]+\))? \(L=(\d+), ch=(0x[0-9a-f]+), bytes ([0-9a-f ]+)\)")
+
+
+def result_values(text):
+    """Why a violation of the result shows values that are not its own, or
+    None: the expected value must be the last byte equal to ch's low byte,
+    the terminator included, or null, and the value returned another."""
+    m = RESULT.search(text)
+    if not m:
+        return None
+    got, want, _, ch, data = m.groups()
+    found = [i for i, b in enumerate(data.split()) if int(b, 16) == int(ch, 16) & 0xFF]
+    owed = "null" if not found else "p" if found[-1] == 0 else f"p+{found[-1]}"
+    if want != owed:
+        return f"the violation expects {want}, where the string's last match is {owed}"
+    if got == want:
+        return f"the violation returned {got}, which it expected"
+    return None
+
+
+def judge(expect, output, exit_status, methods, lengths, linker_checked=True):
     """None when tools/prove's output and status, on a run of `methods`
     (the bounded proof over `lengths`), are what the object expects, else
     why not."""
@@ -167,16 +212,23 @@ def judge(expect, output, status, methods, lengths, linker_checked=True):
     whole = set(methods) == set(METHODS) and set(WHOLE_LENGTHS) <= set(lengths) and linker_checked
     last = output.rstrip("\n").rpartition("\n")[2]
     # A refusal to load the object runs no method, and says nothing of one.
-    if ran != ["load"] and (whole == last.startswith("partial: ") or
-                            (not whole and not failed and not last.startswith("partial: proved "))):
-        return f"a {'whole' if whole else 'partial'} run whose last line is {last!r}"
-    want = 1 if failed else 0 if whole else PARTIAL
-    if status != want:
-        return f"tools/prove exited {status}, not {want}, with {len(failed)} verdicts not proved"
+    if ran != ["load"]:
+        why = partial_line(last, whole, failed, methods, linker_checked)
+        if why:
+            return f"a {'whole' if whole else 'partial'} run whose last line is {last!r}: {why}"
+    kinds = {v for _, v, _ in failed}
+    want = status.VIOLATED if "FAIL" in kinds else status.REFUSED if "REFUSED" in kinds else \
+        status.PROVED if whole else status.PARTIAL
+    if exit_status != want:
+        return (f"tools/prove exited {exit_status}, not {want}, with {len(failed)} verdicts not "
+                f"proved ({', '.join(sorted(kinds)) or 'none'}) on a {'whole' if whole else 'partial'} run")
     for method, v, text in found:
         span = f"every length from {lengths[0]} to {lengths[-1]} ({len(lengths)} lengths)"
         if method == "bounded" and v == "ok" and not text.startswith(span):
             return f"the bounded proof proved {text!r}, not {span}"
+        why = result_values(text) if v == "FAIL" else None
+        if why:
+            return f"{method}: {why}: {text}"
     kind, _, what = expect.partition(":")
     what = what.strip()
     if kind == "proved":
@@ -210,13 +262,18 @@ def main():
     ap.add_argument("--methods", help="the methods to run on a built object, as `methods:` "
                                       "lists them")
     ap.add_argument("--lengths", help="the bounded proof's lengths on a built object")
+    ap.add_argument("--without-linker-check", action="store_true",
+                    help="a built object's run without the check against ld, as `linker: "
+                         "unchecked` asks")
     args = ap.parse_args()
     passed = failed = 0
     for path in args.objects:
         built = not path.endswith(".S")  # an object as a build made it, .o or .pico
         d = directives(path) if not built else \
             {k: v for k, v in (("expect", [args.expect]), ("methods", [args.methods]),
-                               ("lengths", [args.lengths])) if v and v[0] is not None}
+                               ("lengths", [args.lengths]),
+                               ("linker", ["unchecked" if args.without_linker_check else None]))
+             if v and v[0] is not None}
         name = os.path.basename(path)
         if len(d.get("expect", [])) != 1:
             print(f"FAIL {name}: {len(d.get('expect', []))} expect lines, not one")

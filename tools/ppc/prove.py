@@ -133,7 +133,9 @@ class Question(Policy):
         if cex is None:
             return
         broken = [n for n, f in claims if z3.is_false(cex.eval(f, model_completion=True))]
-        raise Failed(f"{loc}: {what}: {violated(broken or ['all of it'])}", cex)
+        failed = Failed(f"{loc}: {what}: {violated(broken or ['all of it'])}", cex)
+        failed.claims = [(n, f) for n, f in claims if n in broken]  # the report shows their values
+        raise failed
 
     def arbitrary(self, bits, what):
         self.fresh += 1

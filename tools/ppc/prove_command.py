@@ -1,30 +1,32 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
 
-"""tools/prove: every proof of one object, each verdict printed (report.py).
+"""tools/prove: proves a strrchr object, built from this tree's source
+with any toolchain, flags or prefix, correct on its own instructions
+(PROOF.md, "What is proved"), method by method.
 
-A run that leaves out a method, or lengths of the default bounded proof,
-proves part of the contract only: it ends with a line that says so, and
-exits PARTIAL even when all that it ran proved, so that a script that
-trusts the exit status takes nothing for proved that was not."""
+It prints each method's verdict: proved, with the claims that it proved by
+name; violated, the claim that the object broke with a counterexample (for
+the result, what was returned and what was expected); or refused, why the
+prover could not judge it. Then what the proofs assumed: the caller's side
+of the ABI, the stack's rules, where the string may lie and what the callee
+may do. A run that leaves out a method, a default length or the check
+against the linker proves part of the contract only: its last line says
+so, and it exits "partial" even when all that it ran proved."""
 import argparse
 import os
 import sys
 
-from ppc import linked, report, run
-
-PARTIAL = 3  # the exit status of a partial run that proved all it ran
+from ppc import linked, report, run, status
 
 
-def _spans(numbers):
-    """1 2 3 7 as '1 to 3, 7'."""
-    out, numbers = [], sorted(numbers)
-    for n in numbers:
-        if out and n == out[-1][1] + 1:
-            out[-1][1] = n
-        else:
-            out.append([n, n])
-    return ", ".join(f"{a} to {b}" if a != b else f"{a}" for a, b in out)
+def _lengths(text):
+    try:
+        return report.parse_lengths(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r}: not LOW-HIGH, such as 0-16")
+    except SystemExit as e:
+        raise argparse.ArgumentTypeError(str(e))
 
 
 def partial(methods, lengths, proved=True, linker_checked=True):
@@ -36,17 +38,21 @@ def partial(methods, lengths, proved=True, linker_checked=True):
     short = set(report.parse_lengths(report.LENGTHS)) - set(lengths) if "bounded" in methods else ()
     if not left and not short and linker_checked:
         return None
-    ran = [f"bounded (lengths {_spans(lengths)})" if m == "bounded" and short else m
+    ran = [f"bounded (lengths {report.spans(lengths)})" if m == "bounded" and short else m
            for m in methods]
-    out = left + ([f"bounded lengths {_spans(short)}"] if short else []) + \
+    out = left + ([f"bounded lengths {report.spans(short)}"] if short else []) + \
         ([] if linker_checked else ["the linker's picture"])
     return (f"partial: {'proved' if proved else 'ran'} {', '.join(ran)} only; "
             f"not run: {', '.join(out)}")
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(prog="tools/prove", description=__doc__)
-    ap.add_argument("object")
+    ap = argparse.ArgumentParser(
+        prog="tools/prove", description=__doc__,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        epilog="exit status:\n" + "\n".join(f"  {n}  {text}" for n, text in status.MEANINGS))
+    ap.add_argument("object", help="the object file: a relocatable ELF file for 32-bit "
+                                   "big-endian PowerPC")
     ap.add_argument("--prefix", help="the prefix of the object's symbols ('' for the kernel's "
                                      "form); by default, that of its one global strrchr")
     ap.add_argument("--source", help="the routine's source, where the null check's line is "
@@ -55,7 +61,7 @@ def main(argv=None):
                                    "the source's path from the tree's top, as this tree's build passes it)")
     ap.add_argument("--method", action="append", choices=report.METHODS,
                     help="run only this method (repeatable; default: all)")
-    ap.add_argument("--lengths", default=report.LENGTHS,
+    ap.add_argument("--lengths", default=report.LENGTHS, type=_lengths,
                     help="the bounded proof's lengths, both ends included (default %(default)s)")
     ap.add_argument("--rlimit", type=int, default=run.RLIMIT,
                     help="each solver query's limit in z3's resource units (default %(default)s)")
@@ -69,6 +75,18 @@ def main(argv=None):
     source, top = report.default_source()
     source = args.source or source
     file = args.file if args.file is not None else os.path.relpath(os.path.abspath(source), top)
+    methods = list(dict.fromkeys(args.method or report.METHODS))
+    # What the command line names must be there to read: not being able to
+    # is the caller's mistake, never a verdict on an object.
+    try:
+        with open(args.object, "rb"):
+            pass
+        if "null" in methods:
+            report.check_line(source)
+    except OSError as e:
+        ap.error(f"{e.filename}: {e.strerror}")
+    except SystemExit as e:
+        ap.error(f"--source: {e}")
     tally = report.Tally()
     try:
         program = run.Program(args.object)
@@ -76,10 +94,10 @@ def main(argv=None):
     except run.Refused as r:
         why = str(r) if str(r).startswith(args.object) else f"{args.object}: {r}"
         tally.refuse("load", f"load: refused: {why}")
-        return tally.end()
+        tally.end()
+        return tally.status(False)
     if prefix is None:
-        print(f"{args.object}: no one global strrchr to take the prefix from: give --prefix")
-        return 2
+        ap.error(f"{args.object}: no one global strrchr to take the prefix from: give --prefix")
     print(f"object {args.object}, prefix {prefix!r}, source {source}, __FILE__ {file!r}")
     if program.ignored:
         print("ignored, never executed: " + ", ".join(program.ignored))
@@ -94,16 +112,17 @@ def main(argv=None):
     except run.Refused:
         pass  # every method says so
     target = report.Target(args.object, prefix, source, file, args.rlimit, program, args.ld, checked)
-    lengths = report.parse_lengths(args.lengths)
-    methods = list(dict.fromkeys(args.method or report.METHODS))
+    lengths = args.lengths
     for method in methods:
         report.run_method(target, tally, method, lengths, args.invariants)
-    status = tally.end()
-    left = partial(methods, lengths, status == 0, checked)
+    print("assumed:")
+    for text in report.assumptions(target, methods):
+        print(f"  {text}")
+    tally.end()
+    left = partial(methods, lengths, not tally.failed and not tally.refused, checked)
     if left:
         print(left)
-        return PARTIAL if status == 0 else status
-    return status
+    return tally.status(left is None)
 
 
 if __name__ == "__main__":

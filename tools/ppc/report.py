@@ -2,18 +2,23 @@
 # Copyright (c) 2026 The zelk authors
 
 """Runs the proofs of prove.py on one object and prints each verdict:
-"proved", a failed claim ("violated: NAME", with its counterexample) or a
-refusal ("refused: WHY", such as "refused: resource limit N reached"),
-apart. tools/prove is its command; tests/proof.py uses it for the mutants.
-Every run ends with "N passed, N failed", a refusal counted as failed."""
+"proved", with the claims proved by name, a failed claim ("violated:
+NAME", with its counterexample, and for the result what was returned and
+what was expected) or a refusal ("refused: WHY", such as "refused:
+resource limit N reached"), apart; and what the proofs assumed. tools/prove
+is its command; tests/proof.py uses it for the mutants. Every run ends with
+"N passed, N failed", a refusal counted as failed; the exit status tells a
+violation from a refusal (status.py)."""
 import os
 import re
 import time
 
 import tally
+import z3
 
 from ppc import contract as C
-from ppc import linked, prove, run
+from ppc import linked, prove, run, status
+from ppc.semantics import Machine
 
 NULL_CHECK = re.compile(r"\bp\s*==\s*(nullptr|NULL|0)\b")
 METHODS = ("body", "null", "inductive", "bounded")
@@ -71,6 +76,11 @@ class Tally:
             print(f"{self.refused} refused, counted as failed (no verdict: not a failed claim)")
         return tally.end(self.passed, self.failed + self.refused)
 
+    def status(self, whole):
+        """tools/prove's exit status (status.py), once every method ran;
+        `whole`: the run left nothing of the contract out."""
+        return status.of(self.failed, self.refused or not self.verdicts, whole)
+
 
 class Target:
     """One object and what its proofs need: the names, the null check's
@@ -86,6 +96,7 @@ class Target:
         self.rlimit = rlimit
         self.ld, self.linker_check = ld, linker_check
         self._program = program
+        self.assumed = {}  # method -> the stack bytes that the string was assumed clear of
 
     def program(self):
         """The object, loaded on the first method's call and checked against
@@ -102,27 +113,212 @@ class Target:
         return run.Solver(self.rlimit)
 
 
+def spans(numbers):
+    """1 2 3 7 as '1 to 3, 7'."""
+    out, numbers = [], sorted(numbers)
+    for n in numbers:
+        if out and n == out[-1][1] + 1:
+            out[-1][1] = n
+        else:
+            out.append([n, n])
+    return ", ".join(f"{a} to {b}" if a != b else f"{a}" for a, b in out)
+
+
+# -- the claims by name, and what the proofs assume
+#
+# The rules that the engine (prove.py) checks by name besides the
+# contract's (contract.py), which are read from the contract's own
+# functions below: one body; the stack's and the return's, which every
+# method that runs the code checks; the normal path's; and the null path's.
+BODY_RULES = ("one body",)
+STACK_RULES = ("constant stack use", "r1 never above its entry value", "the back chain",
+               "reads only the stack bytes that it stored", "stores only into its own frame",
+               "the return to the caller", "no branch to a preemptible symbol")
+NORMAL_RULES = ("byte loads only", "calls nothing", "branches only within the routine",
+                "termination")
+BOUNDED_RULES = ("every string returns",)
+NULL_RULES = ("calls only {callee}", "one call of {callee}", "r1 the bottom of its own frame at the call",
+              "the back chain at the call", "p never read", "reads only its own frame and data",
+              "the null path returns")
+
+
+class _Named:
+    """The contract's claims, named by its own functions on a fresh state."""
+
+    def __init__(self):
+        self.e = C.Entry(Machine.fresh("named."), [])
+        self.g = {name: z3.BitVec(f"named.{name}", bits) for name, bits in C.GHOST.items()}
+        self.m = Machine.fresh("named.at.")
+        self.word = z3.BitVec("named.word", 32)
+
+    def names(self, claims):
+        return [n for n, _ in claims]
+
+    def loads(self):
+        return self.names(C.read_claims(self.e, self.g, self.word))
+
+    def normal_return(self):
+        return self.names(C.return_claims(self.e, self.g, self.m))
+
+    def call(self, file, line):
+        return [f"{what} in r{reg}" for reg, what, _ in C.null_arguments(file)] + \
+            self.names(C.call_claims(self.m, line))
+
+    def plt_call(self):
+        return self.names(C.plt_call_claims(self.m, self.word))
+
+    def inline_plt_call(self):
+        return self.names(C.inline_plt_claims(self.m, z3.Bool("named.direct"), self.word))
+
+    def null_return(self):
+        return self.names(C.null_return_claims(self.e, self.m))
+
+    def results(self):
+        """The claims on the value that a return gives, r3."""
+        claims = C.return_claims(self.e, self.g, self.m) + C.null_return_claims(self.e, self.m)
+        return {n for n, f in claims if z3.is_eq(f) and f.arg(0).eq(self.m.gpr[3])}
+
+
+NAMED = _Named()
+# The claims whose violation shows what was returned and what was expected.
+RESULT_CLAIMS = NAMED.results()
+
+
+def _registers(gprs, crs, between=", "):
+    """GPRs and CR bits by number, as 'r1, r2, r13 to r31, CR bits 8 to 19'."""
+    def listed(numbers):
+        return re.sub(r"\b(\d+) to (\d+)\b",
+                      lambda m: f"{m[1]}, {m[2]}" if int(m[2]) == int(m[1]) + 1 else m[0], spans(numbers))
+    out = [re.sub(r"(\d+)", r"r\1", listed(gprs))] if gprs else []
+    out += [f"CR bits {listed(crs)}"] if crs else []
+    return between.join(out)
+
+
+def _grouped(names):
+    """The kept registers' claims grouped: 'r1 kept', 'r2 kept' as 'r1, r2 kept'."""
+    out, kept = [], {"r": [], "CR bit": []}
+    for n in names:
+        m = re.fullmatch(r"(r|CR bit) ?(\d+) kept", n)
+        if m:
+            if not any(kept.values()):
+                out.append(None)  # where the kept registers go
+            kept[m.group(1)].append(int(m.group(2)))
+        else:
+            out.append(n)
+    group = _registers(kept["r"], kept["CR bit"], " and ")
+    return [f"{group} kept" if n is None else n for n in out]
+
+
+def _calls(program):
+    """How the object's calls go: (through a PLT stub, as an inline PLT call)."""
+    located = [loc for loc in program.code.values() if isinstance(loc, run.Located)]
+    return any(loc.plt is not None for loc in located), any(loc.plt_call for loc in located)
+
+
+def claims(t, method, line=None):
+    """The names of the claims that `method` proves of the target, in the
+    order that a run meets them."""
+    if method == "body":
+        return list(BODY_RULES)
+    if method == "null":
+        stub, inline = _calls(t.program())
+        names = [r.format(callee=t.callee) for r in NULL_RULES[:2]] + \
+            NAMED.call(t.file.encode(), line if line is not None else check_line(t.source)) + \
+            (NAMED.plt_call() if stub else []) + (NAMED.inline_plt_call() if inline else []) + \
+            list(NULL_RULES[2:-1]) + NAMED.null_return() + list(NULL_RULES[-1:])
+    else:
+        names = NAMED.loads() + NAMED.normal_return() + list(NORMAL_RULES) + \
+            (list(BOUNDED_RULES) if method == "bounded" else [])
+    return _grouped(names + list(STACK_RULES))
+
+
+def assumptions(t, methods):
+    """What the proofs of `methods` assumed, a line each; where the string
+    lies, as each method that proved took it (t.assumed)."""
+    lines = [
+        "at the call (the ABI): p (r3), ch (r4) and every other register (the GPRs, all of CR "
+        "and XER, CTR) any value, as the caller left it, but r1 16-byte aligned, at least "
+        f"{C.FRAME_MAX} above 0 and at most {0xFFFFFFFF - 16:#x}, and LR word-aligned",
+        "the object: each section at an address of its own, aligned as the section asks and "
+        "wholly below the top of the address space; the relocated words of .got2 hold what ld "
+        "and the loader write there, read-only sections what the file holds, and nothing but "
+        "the callee and the interrupts below r1 writes memory that the routine reads",
+        "the stack (the ABI, which has no red zone): every byte below the current r1 may change "
+        "at any instruction (an interrupt or a signal handler may write it), so a load from "
+        "there reads any value; the caller's LR save word, entry r1"
+        f"{C.LR_SAVE[0]:+d} to entry r1{C.LR_SAVE[1]:+d}, is the routine's to write"]
+    strings = [m for m in methods if m in ("inductive", "bounded")]
+    if strings:
+        def more(m):
+            if m not in t.assumed:
+                return f"{m}, not proved"
+            return f"{m}, {prove.clear_of(t.assumed[m])}" if t.assumed[m] else f"{m}, nothing more"
+        lines.append(f"where the string may lie ({', '.join(strings)}): anywhere below the top of "
+                     "the address space (p+L does not wrap), and as each proof read it: " +
+                     "; ".join(more(m) for m in strings))
+    if "null" in methods:
+        lines.append(f"the callee (null): {t.callee} returns, to the word after its call; it may "
+                     f"change {_registers(C.VOLATILE_GPR, C.VOLATILE_CR)}, all of XER, CTR and LR, "
+                     "every byte below the r1 that it receives and its LR save word at 4(r1); "
+                     f"it keeps {_registers(C.KEPT_GPR, C.KEPT_CR)} and every other byte")
+    return lines
+
+
+def _address(v, p):
+    """A 32-bit value as null, as p+N near p, or as it is."""
+    if v == 0:
+        return "null"
+    off = (v - p) % (1 << 32) if p is not None else None
+    if off is None or off >= 1 << 16:
+        return f"{v:#x}"
+    return f"p+{off} ({v:#x})" if off else f"p ({v:#x})"
+
+
+def _values(f, q=None):
+    """A violation's text, with what a return gave and what the claim on
+    it expected, where the result's claim is broken (Question.check keeps
+    the broken claims' facts); near q's p, if given."""
+    text = str(f)
+    if f.model is None:
+        return text
+    p = f.model.eval(q.e.p, model_completion=True).as_long() if q is not None else None
+    for name, fact in getattr(f, "claims", ()):
+        if name in RESULT_CLAIMS and z3.is_eq(fact):
+            got, want = (f.model.eval(fact.arg(i), model_completion=True).as_long() for i in (0, 1))
+            text += f": returned {_address(got, p)}, expected {_address(want, p)}"
+    return text
+
+
 def _model(text, q, f):
     return f"{text} ({prove.describe(q, f.model)})" if f.model is not None else text
+
+
+def _listed(tally, names):
+    tally.say("          claims proved: " + "; ".join(names))
 
 
 def body(t, tally):
     sym = prove.one_body(t.program(), [t.entry, t.alias])
     tally.proved("body", f"one body: {t.entry} and {t.alias} are {sym.section}+{sym.value:#x}, "
                          f"{sym.size} bytes")
+    _listed(tally, claims(t, "body"))
 
 
 def null(t, tally):
     line = check_line(t.source)
     solver = t.solver()
     start = time.time()
-    q = prove.null_path(t.program(), t.entry, t.callee, t.file.encode(), line, solver)
+    try:
+        q = prove.null_path(t.program(), t.entry, t.callee, t.file.encode(), line, solver)
+    except run.Failed as f:
+        raise run.Failed(_values(f), f.model)
     tally.proved("null", f"null path: one call of {t.callee} with the format, the qualifier, the "
                          f"condition, the file {t.file!r} and the line {line}, CR bit 6 clear, r1 "
                          f"16-byte aligned and the bottom of its own frame, the back chain; p never "
                          f"read; a null result; stack within [entry r1 - {q.depth}, entry r1]: "
                          f"{time.time() - start:.1f} s, {solver.queries} queries, "
                          f"largest {solver.most} resource units")
+    _listed(tally, claims(t, "null", line))
 
 
 def inductive(t, tally, invariants=False):
@@ -131,14 +327,16 @@ def inductive(t, tally, invariants=False):
     try:
         proof.prove()
     except run.Failed as f:
-        raise run.Failed(_model(str(f), proof, f))
+        raise run.Failed(_model(_values(f, proof), proof, f))
     tally.proved("inductive", f"every length, by induction: {len(proof.heads)} loop heads, stack "
                               f"within [entry r1 - {proof.depth}, entry r1], assuming "
                               f"{prove.clear_of(proof.assumed)}: {time.time() - start:.1f} s, "
                               f"{proof.solver.queries} queries, largest {proof.solver.most} resource units")
+    _listed(tally, claims(t, "inductive"))
     if invariants:
         for (section, offset), facts in proof.invariants():
             tally.say(f"  invariant at {section}+{offset:#x}: " + "; ".join(facts))
+    return proof.assumed
 
 
 def bounded(t, tally, lengths):
@@ -152,21 +350,25 @@ def bounded(t, tally, lengths):
                       f"{solver.queries - queries} queries")
             at, queries = time.time(), solver.queries
     except run.Failed as f:
-        raise run.Failed(f"length {f.question.length}: " + _model(str(f), f.question, f))
+        raise run.Failed(f"length {f.question.length}: " + _model(_values(f, f.question), f.question, f))
     tally.proved("bounded", f"every length from {lengths[0]} to {lengths[-1]} "
                             f"({len(lengths)} lengths), stack within [entry r1 - {depth}, entry r1], "
                             f"assuming {prove.clear_of(assumed)}: "
                             f"{time.time() - start:.1f} s, {solver.queries} queries, "
                             f"largest {solver.most} resource units")
+    _listed(tally, claims(t, "bounded"))
+    return assumed
 
 
 def run_method(t, tally, method, lengths=None, invariants=False):
     """One method's verdict into the tally; returns it, 'proved', 'failed'
-    or 'refused', and its text."""
+    or 'refused', and its text. A proved method's assumptions about where
+    the string lies are kept in t.assumed, by method."""
     try:
-        {"body": lambda: body(t, tally), "null": lambda: null(t, tally),
-         "inductive": lambda: inductive(t, tally, invariants),
-         "bounded": lambda: bounded(t, tally, lengths or parse_lengths(LENGTHS))}[method]()
+        assumed = {"body": lambda: body(t, tally), "null": lambda: null(t, tally),
+                   "inductive": lambda: inductive(t, tally, invariants),
+                   "bounded": lambda: bounded(t, tally, lengths or parse_lengths(LENGTHS))}[method]()
+        t.assumed[method] = assumed
     except run.Failed as f:
         tally.violated(method, f"{method}: {f}")
     except run.Refused as r:
