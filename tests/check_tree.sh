@@ -14,10 +14,16 @@
 # that no test runs, and no test program at all.
 #
 #   check_tree.sh SOURCE_DIR
+#
+# Each stand-in project runs as a tree of its own would, with none of the
+# settings of the run that runs this test (make mutants' CHECK_FIRST, make
+# check's BUILD_JOBS and TEST_JOBS, make's own, ctest's and cmake's): only
+# PATH, and the CHECK_FIRST that a case sets itself.
 set -uo pipefail
 check_tree=$1/tools/check-tree
 . "$(dirname "$0")/tally.sh"
 tally_scratch check-tree
+unset CHECK_FIRST
 
 # run_case NAME WANT_STATUS WANT_SUMMARY TEST...; each TEST is NAME=SHELL.
 # WANT_SUMMARY is a glob that the summary line must match. The fixture holds
@@ -46,7 +52,9 @@ run_case() {
 		echo "${extra-}"
 	} >"$project/CMakeLists.txt"
 	local status summary
-	(cd "$project" && "$check_tree" Fixture build >"$work/log" 2>&1)
+	local first=()
+	[[ -n ${CHECK_FIRST+set} ]] && first=(CHECK_FIRST="$CHECK_FIRST")
+	(cd "$project" && env -i PATH="$PATH" "${first[@]}" "$check_tree" Fixture build >"$work/log" 2>&1)
 	status=$?
 	summary=$(cat "$project/build/check-summary.txt" 2>/dev/null)
 	# shellcheck disable=SC2053 # the summary is matched against a glob

@@ -262,11 +262,13 @@ done
 # The kernel form that GNU make built, proved on its own instructions.
 object=$work/make/build/strrchr.o
 if [[ -f $object ]]; then
+	# One method is a partial run: tools/prove exits its partial status
+	# (tools/ppc/status.py), and says so last.
+	partial=$(python3 "$source_dir/tools/ppc/status.py" partial)
 	for mode in inductive null body; do
-		# One method is a partial run: tools/prove exits 3, and says so last.
 		"${prove[@]}" "$object" --method "$mode" >"$work/proof-$mode.log" 2>&1
 		status=$?
-		if [[ $status == 3 ]] && grep -q "^ok  *$mode: " "$work/proof-$mode.log" &&
+		if [[ -n $partial && $status == "$partial" ]] && grep -q "^ok  *$mode: " "$work/proof-$mode.log" &&
 			tail -n 1 "$work/proof-$mode.log" | grep -q "^partial: proved $mode only"; then
 			pass "the fragment's kernel form: proof $mode: $(grep "^ok  *$mode: " "$work/proof-$mode.log")"
 		else

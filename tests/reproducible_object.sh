@@ -16,7 +16,11 @@
 #    objects to the byte: the debugging information names neither the
 #    checkout nor the build folder;
 #
-# and that no object names any of the folders.
+# and that no object names any of the folders. What the configure looked
+# for is read from its trace with the folders' paths taken out, so that a
+# checkout, a build folder or a scratch folder whose path holds one of the
+# tools' names counts for nothing: the copies here lie in a folder named
+# after all of them, to show it.
 #
 #   reproducible_object.sh SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE PREFIX
 #                          LIBRARY_OBJECT KERNEL_OBJECT SETTING=VALUE...
@@ -38,8 +42,12 @@ copy() {
 	mkdir -p "$1"
 	cp -R "$source_dir"/{CMakeLists.txt,cmake,common,sys,lib,man} "$1"/
 }
-copy "$work/another-checkout"
-copy "$work/third/checkout"
+# The tests' tools, as the configure's trace names them when it looks for
+# them; and the folder of the copies, named after them all.
+tools=(FindPython ZelkTesting googletest "import z3" unicorn)
+copies="$work/${tools[*]}"
+copy "$copies/another-checkout"
+copy "$copies/third/checkout"
 
 # The machine and the compilers, and nothing else.
 minimal=$work/minimal-toolchain.cmake
@@ -73,23 +81,35 @@ same() {
 	fi
 }
 
-build another-build "$work/another-checkout" "$toolchain" \
+build another-build "$copies/another-checkout" "$toolchain" \
 	--trace --trace-redirect="$work/trace.txt"
 # shellcheck disable=SC2046 # two paths, without blanks
 same "built elsewhere, the configured toolchain file" "$library" "$kernel" $(objects another-build)
-looked=$(grep -E -i -o 'FindPython|ZelkTesting|googletest|import z3|unicorn' "$work/trace.txt" | sort -u | paste -sd, - || true)
+# The trace with each folder taken out, as literal text, longest first:
+# the copies', this test's, the tree's, its build's and the toolchain file's.
+unfoldered() {
+	printf '%s\n' "$copies" "$work" "$source_dir" "$build_dir" "$(dirname "$toolchain")" |
+		awk '{ print length($0) "\t" $0 }' | sort -rn | cut -f2- >"$work/folders.txt"
+	awk 'NR == FNR { folders[++n] = $0; next }
+		{ for (i = 1; i <= n; i++)
+			while ((at = index($0, folders[i])) > 0)
+				$0 = substr($0, 1, at - 1) "<folder>" substr($0, at + length(folders[i]))
+		  print }' "$work/folders.txt" "$1"
+}
+pattern=$(IFS='|'; echo "${tools[*]}")
+looked=$(unfoldered "$work/trace.txt" | grep -E -i -o "$pattern" | sort -u | paste -sd, - || true)
 if [[ -z $looked ]]; then
 	pass "BUILD_TESTING=OFF: the configure looked for none of the tests' tools"
 else
 	fail "BUILD_TESTING=OFF: the configure still reached $looked"
 fi
 
-build minimal-build "$work/another-checkout" "$minimal"
+build minimal-build "$copies/another-checkout" "$minimal"
 # shellcheck disable=SC2046
 same "a toolchain file that names only the machine and the compilers" "$library" "$kernel" $(objects minimal-build)
 
-build debug-build "$work/another-checkout" "$minimal" -DCMAKE_BUILD_TYPE=Debug
-build debug-elsewhere "$work/third/checkout" "$toolchain" -DCMAKE_BUILD_TYPE=Debug
+build debug-build "$copies/another-checkout" "$minimal" -DCMAKE_BUILD_TYPE=Debug
+build debug-elsewhere "$copies/third/checkout" "$toolchain" -DCMAKE_BUILD_TYPE=Debug
 debug=($(objects debug-build))
 if "$(sed -n 's/^ZELK_READELF:FILEPATH=//p' "$work/debug-build/CMakeCache.txt")" -S "${debug[0]}" | grep -q '\.debug_info'; then
 	pass "-g: the objects carry debugging information"

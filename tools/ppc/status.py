@@ -18,7 +18,8 @@ REFUSED = 4  # no claim broken, but the prover could not judge all of it
 MEANINGS = (
     (PROVED, "proved: every method proved every claim, over the whole contract"),
     (VIOLATED, "violated: the object broke a claim (a FAIL line names it); it is wrong"),
-    (USAGE, "usage: a wrong command line, or an object file that cannot be read"),
+    (USAGE, "usage: a wrong command line, an object file that cannot be read, or no "
+            "python3 that imports z3"),
     (PARTIAL, "partial: all that ran proved, but a method, a default length or the "
               "linker's check was left out, as the last line says"),
     (REFUSED, "refused: no claim broken, but the prover could not judge the object "
