@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
+# Copyright (c) 2026 The zelk authors
+"""What tools/prove says, and the harness that reads it, held to their rules:
+
+    verdict_harness.py --prove PROVE --ld LD --source S --file F --prefix P OBJECT
+                       --inline-plt KERNEL_OBJECT
+
+- tools/prove's command: --help lists every exit status of
+  tools/ppc/status.py and names no module of its own; a command line that
+  is wrong, or an object file that cannot be read, is a usage error, with
+  no verdict; a file that is no object is refused, not violated; each
+  method that proves lists its claims by name, and every claim that the
+  prover (prove.py) and the contract (contract.py) name is listed by some
+  method, on OBJECT or, for an inline PLT call's, on KERNEL_OBJECT (built
+  with -fno-plt, without a prefix);
+- the verdict checker (object_verdicts.py) with stand-in provers, each the
+  real one on OBJECT with its output or its status made wrong in one way:
+  every one must fail the checker, and the real one pass it;
+- build_matrix.sh prove, whose status is the verdict checker's;
+- the tallies (tests/tally.sh, tools/tally.py): a checker that checked
+  nothing fails.
+
+Ends with "N passed, N failed"; a run that checked nothing fails.
+"""
+import argparse
+import ast
+import os
+import re
+import stat
+import subprocess
+import sys
+import tempfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+top = os.path.dirname(here)
+sys.path.insert(0, os.path.join(top, "tools"))
+import tally  # noqa: E402
+from ppc import status  # noqa: E402
+
+VERDICT = re.compile(r"^(ok|FAIL|REFUSED) ", re.M)
+
+
+class Checks:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def expect(self, what, good, detail=""):
+        if good:
+            self.passed += 1
+            print(f"ok   {what}")
+        else:
+            self.failed += 1
+            print(f"FAIL {what}")
+            if detail:
+                print("    " + detail.rstrip("\n").replace("\n", "\n    "))
+
+
+def run(cmd, env=None, cwd=None):
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                       env=env, cwd=cwd)
+    return r.returncode, r.stdout
+
+
+# -- tools/prove's command line
+def command_line(args, checks, tmp):
+    code, out = run([args.prove, "--help"])
+    listed = all(re.search(rf"^\s*{n}\s+{re.escape(text.partition(':')[0])}:", out, re.M)
+                 for n, text in status.MEANINGS)
+    checks.expect("--help exits 0 and lists every exit status by number and name",
+                  code == 0 and listed, out)
+    internal = re.findall(r"\b[\w/]+\.py\b|\bppc\b", out)
+    checks.expect("--help names no module of the prover's own", not internal, f"names {internal}")
+    not_object = os.path.join(tmp, "not-an-object.o")
+    with open(not_object, "w") as f:
+        f.write("not an ELF file\n")
+    cases = [
+        ("an object file that does not exist", [os.path.join(tmp, "missing.o")], status.USAGE),
+        ("an object file that cannot be read (a folder)", [tmp], status.USAGE),
+        ("lengths the wrong way round", [args.object, "--lengths", "5-3"], status.USAGE),
+        ("lengths that are no numbers", [args.object, "--lengths", "all"], status.USAGE),
+        ("a --source without one null check, for the null path",
+         [args.object, "--method", "null", "--source", not_object], status.USAGE),
+        ("a file that is no object", [not_object, "--prefix", args.prefix], status.REFUSED),
+    ]
+    for what, argv, want in cases:
+        code, out = run([args.prove] + argv + ["--ld", args.ld])
+        verdicts = VERDICT.findall(out)
+        good = code == want and (verdicts == [] if want == status.USAGE else verdicts == ["REFUSED"])
+        checks.expect(f"{what}: exits {want}" + (", no verdict" if want == status.USAGE else
+                                                 ", refused"), good, f"exit {code}:\n{out}")
+
+
+def scanned_claims():
+    """The names of the claims that prove.py and contract.py can report:
+    (whole names, fragments of names made at run time)."""
+    whole, parts = set(), set()
+
+    def strings(node):
+        for n in ast.walk(node):
+            if isinstance(n, ast.Constant) and isinstance(n.value, str):
+                yield n.value, False
+            elif isinstance(n, ast.JoinedStr):
+                for v in n.values:
+                    if isinstance(v, ast.Constant):
+                        yield v.value, True
+
+    def take(node):
+        found = list(strings(node))
+        for text, part in found:
+            part = part or len(found) > 1 or text != text.strip()
+            (parts if part else whole).add(text.strip() if part else text)
+
+    for name in ("prove.py", "contract.py"):
+        with open(os.path.join(top, "tools", "ppc", name)) as f:
+            tree = ast.parse(f.read())
+        for node in ast.walk(tree):
+            # The engine's claims: each violated([...]) and each list of
+            # (name, fact) that it checks.
+            if isinstance(node, ast.Call):
+                func = node.func.id if isinstance(node.func, ast.Name) else \
+                    node.func.attr if isinstance(node.func, ast.Attribute) else ""
+                if func == "violated":
+                    for a in node.args:
+                        take(a)
+                elif func == "check" and len(node.args) >= 3 and isinstance(node.args[2], ast.List):
+                    for t in node.args[2].elts:
+                        if isinstance(t, ast.Tuple):
+                            take(t.elts[0])
+            # The contract's: the names of the (name, fact) pairs that its
+            # claims' functions give.
+            if isinstance(node, ast.FunctionDef) and (node.name.endswith("_claims") or node.name == "kept"):
+                for t in ast.walk(node):
+                    if isinstance(t, ast.Tuple) and len(t.elts) == 2:
+                        take(t.elts[0])
+    # A failed check names "all of it" when no claim alone is false: no claim.
+    return whole - {"", "all of it"}, parts - {""}
+
+
+def claims_listed(args, checks):
+    listed = {}
+    for method, extra in (("body", []), ("null", []), ("inductive", []),
+                          ("bounded", ["--lengths", "0-1"])):
+        code, out = run([args.prove, args.object, "--prefix", args.prefix, "--source", args.source,
+                         "--file", args.file, "--ld", args.ld, "--method", method] + extra)
+        lines = re.findall(rf"^ok +{method}: .*\n +claims proved: (.*)$", out, re.M)
+        listed[method] = lines[0].split("; ") if lines else []
+        checks.expect(f"a proved method lists its claims by name: {method}, "
+                      f"{len(listed[method])} claims", code == status.PARTIAL and len(lines) == 1, out)
+    code, out = run([args.prove, args.inline_plt, "--prefix=", "--source", args.source,
+                     "--file", args.file, "--ld", args.ld, "--method", "null"])
+    inline = re.findall(r"^ok +null: .*\n +claims proved: (.*)$", out, re.M)
+    checks.expect("the null path of an inline PLT call lists its claims",
+                  code == status.PARTIAL and len(inline) == 1, out)
+    names = {n for ns in list(listed.values()) + [i.split("; ") for i in inline] for n in ns}
+    whole, parts = scanned_claims()
+    unlisted = sorted(n for n in whole if n not in names) + \
+        sorted(p for p in parts if not any(p in n for n in names))
+    checks.expect(f"every claim that prove.py and contract.py name ({len(whole)} names, "
+                  f"{len(parts)} made at run time) is listed by some method",
+                  whole and not unlisted, f"not listed: {unlisted}")
+    for m in ("null", "inductive", "bounded"):
+        checks.expect(f"{m} lists the stack's rules and the kept registers",
+                      {"the back chain", "constant stack use"} <= set(listed[m]) and
+                      any(re.search(r"\br1\b.* kept$", n) for n in listed[m]), str(listed[m]))
+
+
+# -- the verdict checker, with stand-in provers
+STANDIN = """#!/bin/sh
+# The real prover, its output edited by STANDIN_SED and its status
+# STANDIN_FROM made STANDIN_TO.
+out=$("$STANDIN_REAL" "$@")
+code=$?
+printf '%s\\n' "$out" | sed -e "$STANDIN_SED"
+[ "$code" = "$STANDIN_FROM" ] && exit "$STANDIN_TO"
+exit "$code"
+"""
+
+
+def checker(args, checks, tmp):
+    standin = os.path.join(tmp, "standin-prove")
+    with open(standin, "w") as f:
+        f.write(STANDIN)
+    os.chmod(standin, os.stat(standin).st_mode | stat.S_IXUSR)
+    verdicts = [sys.executable, os.path.join(here, "object_verdicts.py"), "--prove", standin,
+                "--ld", args.ld, "--source", args.source, "--file", args.file]
+    proved = ["--prefix", args.prefix, "--expect", "proved", "--methods", "body"]
+    refused = ["--prefix", "nothere_", "--expect", "refused: 0 global definitions of the function nothere_strrchr",
+               "--methods", "body"]
+    unlinked = proved + ["--without-linker-check"]
+    n = str
+    # (what, the checker's arguments, sed, status from, status to, passes)
+    cases = [
+        ("the prover as it is: a partial run that proved", proved, "", "", "", True),
+        ("a partial run that exits 0", proved, "", n(status.PARTIAL), n(status.PROVED), False),
+        ("a partial run that exits as violated", proved, "", n(status.PARTIAL), n(status.VIOLATED), False),
+        ("a partial run with no partial line", proved, "/^partial: /d", "", "", False),
+        ("a partial run whose partial line names a method run as not run", proved,
+         "s/^\\(partial: .*not run: \\)/\\1body, /", "", "", False),
+        ("a proved method with no verdict line", proved, "/^ok /d", "", "", False),
+        ("an ending that does not count the verdicts", proved,
+         "s/^1 passed, 0 failed$/2 passed, 0 failed/", "", "", False),
+        ("the prover as it is: a refused run", refused, "", "", "", True),
+        ("a refused run whose partial line says proved", refused,
+         "s/^partial: ran /partial: proved /", "", "", False),
+        ("a refused run that exits as violated", refused, "", n(status.REFUSED), n(status.VIOLATED), False),
+        ("a refused run that exits as partial", refused, "", n(status.REFUSED), n(status.PARTIAL), False),
+        ("the prover as it is: a run without the linker's check", unlinked, "", "", "", True),
+        ("a run without the linker's check that does not say so last", unlinked,
+         "s/, the linker's picture$//", "", "", False),
+    ]
+    for what, argv, sed, frm, to, passes in cases:
+        env = dict(os.environ, STANDIN_REAL=args.prove, STANDIN_SED=sed or "b",
+                   STANDIN_FROM=frm or "none", STANDIN_TO=to or "0")
+        code, out = run(verdicts + argv + [args.object], env=env)
+        checks.expect(f"the verdict checker {'passes' if passes else 'fails'} {what}",
+                      (code == 0) == passes, f"exit {code}:\n{out}")
+
+
+# -- build_matrix.sh prove
+def build_matrix(checks, tmp):
+    for verdict_status, passes in ((0, True), (1, False)):
+        config = os.path.join(tmp, f"matrix-{verdict_status}.conf")
+        with open(config, "w") as f:
+            f.write(f"compiler gcc\nout {tmp}\nprefix zelkns_\nnm nm\nobjcopy objcopy\n"
+                    f"verdicts sh\nverdicts -c\nverdicts exit {verdict_status}\n")
+        code, out = run([os.path.join(here, "build_matrix.sh"), "prove", config, "O2.kernel", "body"])
+        checks.expect(f"build_matrix.sh prove, its verdict checker exiting {verdict_status}: "
+                      f"{'passes' if passes else 'fails'}", (code == 0) == passes, f"exit {code}:\n{out}")
+
+
+# -- the tallies
+def tallies(checks, tmp):
+    for what, body, passes in (("no check", "", False), ("one check passed", "pass one", True),
+                               ("one check failed", "fail one", False),
+                               ("one passed, one failed", "pass one; fail two", False)):
+        script = f'. "{here}/tally.sh"; {body}{"; " if body else ""}tally_end'
+        code, out = run(["bash", "-c", script], cwd=tmp)
+        ending = out.rstrip("\n").rpartition("\n")[2]
+        checks.expect(f"tally.sh, {what}: {'passes' if passes else 'fails'}, ending {ending!r}",
+                      (code == 0) == passes and re.fullmatch(r"\d+ passed, \d+ failed", ending), out)
+        counts = {"no check": (0, 0), "one check passed": (1, 0), "one check failed": (0, 1),
+                  "one passed, one failed": (1, 1)}[what]
+        code, out = run([sys.executable, "-c", f"import sys; sys.path.insert(0, {os.path.join(top, 'tools')!r}); "
+                         f"import tally; sys.exit(tally.end{counts})"])
+        checks.expect(f"tools/tally.py, {what}: {'passes' if passes else 'fails'}",
+                      (code == 0) == passes and (what != "no check" or "checked nothing" in out), out)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("object")
+    ap.add_argument("--prove", required=True)
+    ap.add_argument("--ld", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--file", required=True)
+    ap.add_argument("--prefix", required=True)
+    ap.add_argument("--inline-plt", required=True)
+    args = ap.parse_args()
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as tmp:
+        command_line(args, checks, tmp)
+        claims_listed(args, checks)
+        checker(args, checks, tmp)
+        build_matrix(checks, tmp)
+        tallies(checks, tmp)
+    return tally.end(checks.passed, checks.failed)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
