@@ -246,7 +246,10 @@ def assumptions(t, methods):
         "the stack (the ABI, which has no red zone): every byte below the current r1 may change "
         "at any instruction (an interrupt or a signal handler may write it), so a load from "
         "there reads any value; the caller's LR save word, entry r1"
-        f"{C.LR_SAVE[0]:+d} to entry r1{C.LR_SAVE[1]:+d}, is the routine's to write"]
+        f"{C.LR_SAVE[0]:+d} to entry r1{C.LR_SAVE[1]:+d}, is the routine's to write; what the "
+        "ABI asks of the routine (r1 a constant offset, never above its entry value and at most "
+        f"{C.FRAME_MAX} below it, the back chain, stores only into its own frame) is claimed, "
+        "not assumed"]
     strings = [m for m in methods if m in ("inductive", "bounded")]
     if strings:
         def more(m):
