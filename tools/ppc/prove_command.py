@@ -16,6 +16,7 @@ so, and it exits "partial" even when all that it ran proved."""
 import argparse
 import os
 import sys
+import textwrap
 
 from ppc import linked, report, run, status
 
@@ -50,7 +51,9 @@ def main(argv=None):
     ap = argparse.ArgumentParser(
         prog="tools/prove", description=__doc__,
         formatter_class=argparse.RawDescriptionHelpFormatter,
-        epilog="exit status:\n" + "\n".join(f"  {n}  {text}" for n, text in status.MEANINGS))
+        epilog="exit status:\n" + "\n".join(textwrap.fill(text, 79, initial_indent=f"  {n}  ",
+                                                           subsequent_indent="     ")
+                                             for n, text in status.MEANINGS))
     ap.add_argument("object", help="the object file: a relocatable ELF file for 32-bit "
                                    "big-endian PowerPC")
     ap.add_argument("--prefix", help="the prefix of the object's symbols ('' for the kernel's "
