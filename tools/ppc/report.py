@@ -103,10 +103,15 @@ class Target:
         the target's linker (linked.py) on every call, so that a refusal of
         either is every method's verdict. A Program never changes once built:
         every method and every solver shares it."""
+        program = self.loaded()
+        if self.linker_check:
+            linked.check(program, self.ld)
+        return program
+
+    def loaded(self):
+        """The object, loaded, whatever the linker check says of it."""
         if self._program is None:
             self._program = run.Program(self.path)
-        if self.linker_check:
-            linked.check(self._program, self.ld)
         return self._program
 
     def solver(self):
@@ -221,7 +226,7 @@ def claims(t, method, line=None):
     if method == "body":
         return list(BODY_RULES)
     if method == "null":
-        stub, inline = _calls(t.program())
+        stub, inline = _calls(t.loaded())
         names = [r.format(callee=t.callee) for r in NULL_RULES[:2]] + \
             NAMED.call(t.file.encode(), line if line is not None else check_line(t.source)) + \
             (NAMED.plt_call() if stub else []) + (NAMED.inline_plt_call() if inline else []) + \
@@ -250,6 +255,10 @@ def assumptions(t, methods):
         "ABI asks of the routine (r1 a constant offset, never above its entry value and at most "
         f"{C.FRAME_MAX} below it, the back chain, stores only into its own frame) is claimed, "
         "not assumed"]
+    program = t.loaded()
+    if program.got or program.plt:
+        lines[1] += ("; each GOT or PLT entry that ld makes for it a word of its own, at a "
+                     "word-aligned offset that ld chooses, holding its symbol's address")
     strings = [m for m in methods if m in ("inductive", "bounded")]
     if strings:
         def more(m):
