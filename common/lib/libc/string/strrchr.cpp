@@ -106,10 +106,10 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	return reinterpret_cast<char *>(past - 2);
 }
 
-extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
-
 // Returns the null result, so that GCC reaches it by a tail call; used,
-// since clang's build names it only in asm.
+// since clang's build names it only in asm. rindex is declared last, so
+// that its two spellings move no line of the code above: the report's line
+// and the line numbers of a -g build stay where they were.
 [[gnu::cold, gnu::noinline, gnu::used]] static char *report_null_string(const int line)
 {
 	kern_assert(KASSERT_FORMAT, "", "p != ((void *)0)", __FILE__, line);
@@ -120,3 +120,12 @@ extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
 {
 	return const_cast<char *>(reinterpret_cast<const char *>(s));
 }
+
+// GCC finds strrchr nothrow in some builds (-mlongcall) and then wants its
+// alias to say so; clang reads nothrow as an exception specification, which
+// libkern.h's declaration does not give.
+#ifdef __clang__
+extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
+#else
+extern "C" [[gnu::alias("strrchr"), gnu::nothrow]] char *rindex(const char *p, int ch);
+#endif
