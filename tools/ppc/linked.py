@@ -68,8 +68,6 @@ SHF_MERGE, SHF_STRINGS = 0x10, 0x20
 SHT_DYNSYM = 11
 MASK = 0xFFFFFFFF
 ELSEWHERE = 0xDEAD0000  # where the dynamic linker may bind a name that no stub has
-NOP = 0x60000000
-BL = 0x48000001  # a bl, its displacement apart: what ld makes of a direct inline PLT call
 # The types that only a linked file's dynamic relocations have.
 DYNAMIC_TYPES = {20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT", 22: "R_PPC_RELATIVE"}
 
@@ -112,8 +110,22 @@ def _check(program, raw, ld):
     with tempfile.TemporaryDirectory() as tmp:
         plain = _link(program, ld, tmp, "static link", static, _unmerged(raw))
         Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
-        shared = _link(program, ld, tmp, "shared library", ["-shared"], _unmerged(raw))
-        Linked(program, "shared library", shared[0], shared[1], stubs, static=False).compare()
+        what, flags = "shared library", ["-shared"]
+        if program.plt and not program.pic_plt16():
+            # Inline PLT calls of the absolute form (lis r11,x@plt@ha), which
+            # ld puts into no shared library: their PLT is a dynamically
+            # linked executable's, against a library that defines each name
+            # where the static link has it.
+            library = os.path.join(tmp, "libexternals.so")
+            with open(library + ".ld", "w") as f:
+                f.writelines(f"{name} = {a:#x};\n" for name, a in stubs.items())
+            r = subprocess.run([ld, "-shared", "-o", library, library + ".ld"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if r.returncode:
+                raise run.Refused(f"ld's library of the externals fails: {r.stdout.strip()}")
+            what, flags = "dynamic executable", ["--secure-plt", "-e", "0", library]
+        shared = _link(program, ld, tmp, what, flags, _unmerged(raw))
+        Linked(program, what, shared[0], shared[1], stubs, static=False).compare()
         if any(sec.flags & SHF_MERGE for sec in program.sections.values()):
             merged = _link(program, ld, tmp, "merging link", static, raw, merging=True)
             _compare_merged(program, _entsizes(raw), plain, merged)
@@ -510,7 +522,9 @@ class Linked:
         if not isinstance(loc, run.Located):
             return word, None
         if self.direct(loc):
-            return (BL, loc.plt_call) if loc.plt_call else (NOP, None)
+            return (run.BL, loc.plt_call) if loc.plt_call else (run.NOP, None)
+        if loc.made is not None:
+            word = loc.made  # a local inline PLT call's, which ld makes direct in every link
         if loc.imm16 is not None:
             word = word & 0xFFFF0000 | self.value(name, offset, loc.imm16)
         if loc.target and loc.target[0] == "external":

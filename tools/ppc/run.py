@@ -26,7 +26,7 @@ import re
 import z3
 
 from ppc import elf as elfmod
-from ppc.decode import Unknown, decode_words
+from ppc.decode import Unknown, decode, decode_words
 from ppc.semantics import Machine, Unsupported, bv, step
 
 
@@ -169,6 +169,9 @@ GOT = "_GLOBAL_OFFSET_TABLE_"
 # callee needs no PLT entry (a static link): every word that carries PLT16_*
 # or PLTSEQ becomes a nop, and the PLTCALL bcctrl a bl.
 PLT16 = {"R_PPC_PLT16_LO", "R_PPC_PLT16_HI", "R_PPC_PLT16_HA"}
+# What ld makes of the words of an inline PLT call that it makes direct: a
+# nop, and a bl (its displacement apart).
+NOP, BL = 0x60000000, 0x48000001
 
 
 class _Halves:
@@ -200,6 +203,7 @@ class Located:
         self.plt = None  # a PLTREL24 call's addend, which locates the GOT pointer for ld's stub
         self.direct = None  # a word of an inline PLT call: the Boolean "ld made the call direct"
         self.plt_call = None  # a PLTCALL bcctrl: its callee's name
+        self.made = None  # the word that ld makes of it in every link, where the run takes that word
 
     def __str__(self):
         where = f"{self.section}+{self.offset:#x}"
@@ -346,7 +350,7 @@ class Program:
     def _plt_base(self, name, addend):
         """What a PLT entry's _Halves count from: the GOT pointer in the
         PIC form, else 0."""
-        return self.got_pointer(addend) if self._pic_plt16() else bv(0)
+        return self.got_pointer(addend) if self.pic_plt16() else bv(0)
 
     def got_entry(self, sym, kind):
         """A GOT16 field (`kind` its relocation type) of the symbol's GOT
@@ -374,6 +378,17 @@ class Program:
             self.directs.setdefault(sym.name, z3.Bool(f"direct.{sym.name}"))
         return self.plt[key][0]
 
+    def external_at(self, solver, facts, target):
+        """The undefined function that a branch to `target` calls under
+        `facts` (its symbol's address, as the object's address table holds
+        it or its @ha and @l halves build it, with the low two bits that a
+        branch drops cleared: a function is made of words), or None."""
+        for name, address in self.externals.items():
+            address = z3.simplify(address & bv(~3))
+            if name != GOT and (target.eq(address) or solver.valid(facts, target == address)):
+                return name
+        return None
+
     def table_entries(self):
         """Each entry of ld's tables that the proof reads: (its address, its
         word, "GOT" or "PLT", the symbol's name)."""
@@ -397,15 +412,16 @@ class Program:
                 return word
         return None
 
-    def _pic_plt16(self):
+    def pic_plt16(self):
         """Whether the object's PLT16 fields are the PIC form's, added to the
         GOT pointer (addis rT,rA,x@plt@ha with rA not 0), or the absolute
-        form's (lis): decided by its high halves, else its low ones."""
+        form's (lis): decided by its high halves, else its low ones. Those
+        of a call of the object's own, which ld makes nops, do not count."""
         if not hasattr(self, "_plt16_form"):
             forms = {}
             for r in self.elf.relocations:
                 loc = self.code.get((r.section, r.offset & ~3))
-                if r.type in PLT16 and isinstance(loc, Located):
+                if r.type in PLT16 and isinstance(loc, Located) and loc.made is None:
                     forms.setdefault(r.type == "R_PPC_PLT16_LO", set()).add(loc.insn.ra != 0)
             form = forms.get(False) or forms.get(True)
             if not form:
@@ -415,7 +431,30 @@ class Program:
             self._plt16_form = form.pop()
         return self._plt16_form
 
+    def _local_plt(self, r, loc, where):
+        """A word of an inline PLT call of a local function of the object
+        (GCC's -mlongcall): ld makes every such call direct, in an
+        executable and in a shared library alike, since no other definition
+        can take the name's place and no PLT entry is made for it. The word
+        is taken as ld makes it, a nop, or for the PLTCALL bcctrl a bl of
+        the function. A global function of the object is refused: a shared
+        library's call of it may go through the PLT to another definition."""
+        sym = r.symbol
+        if (sym.bind, sym.type) != ("LOCAL", "FUNC") or not self.sections[sym.section].code:
+            raise Refused(f"{where}: an inline PLT call of {sym.name}, a {sym.bind.lower()} "
+                          f"{sym.type.lower()} that the object defines, which ld's shared library "
+                          "may call through the PLT")
+        made = BL if r.type == "R_PPC_PLTCALL" else NOP
+        if loc.made is not None and loc.made != made:
+            raise Refused(f"{where}: a word that ld makes both a nop and a bl")
+        loc.made, loc.insn = made, decode(made)
+        if made == BL:
+            # PLTCALL's addend locates the GOT for a PLT entry, not the target.
+            loc.target, loc.symbol = ("code", sym.section, sym.value), sym
+
     def _apply(self, r):
+        if r.type == "R_PPC_NONE":
+            return  # ld applies nothing, whatever the entry names
         sec = self.sections[r.section]
         where = f"{r.type} at {r.section}+{r.offset:#x} against {r.symbol.name}"
         if r.symbol.shndx != elfmod.SHN_UNDEF:
@@ -453,16 +492,22 @@ class Program:
                 # ld's value is the entry's address from the GOT pointer in a
                 # shared library or PIE, which the PIC form adds to it (and in
                 # an executable it makes the addis a lis of the address itself).
+                if r.symbol.shndx != elfmod.SHN_UNDEF:
+                    return self._local_plt(r, loc, where)
                 loc.imm16 = self.plt_entry(r.symbol, r.addend).field(r.type)
                 loc.direct = self.directs[r.symbol.name]
                 return
             if r.type == "R_PPC_PLTSEQ" and r.offset == at and not loc.insn.is_branch and \
                     not (loc.insn.access and loc.insn.access.kind == "store"):
+                if r.symbol.shndx != elfmod.SHN_UNDEF:
+                    return self._local_plt(r, loc, where)
                 self.plt_entry(r.symbol, r.addend)
                 loc.direct = self.directs[r.symbol.name]
                 return
             if r.type == "R_PPC_PLTCALL" and r.offset == at and loc.insn.name == "bcctr" and \
                     loc.insn.lk and loc.insn.bo & 0x14 == 0x14:
+                if r.symbol.shndx != elfmod.SHN_UNDEF:
+                    return self._local_plt(r, loc, where)
                 self.plt_entry(r.symbol, r.addend)
                 loc.plt_call = r.symbol.name
                 return
@@ -953,6 +998,18 @@ def _step(program, solver, policy, p):
             outs.append(q)
             continue
         target = z3.simplify(flow.target)
+        if i.lk:
+            # A call through a register (bcctrl: clang's -mlongcall) of a
+            # function of another object, whose address it holds.
+            name = program.external_at(solver, q.cond + program.assumptions, target)
+            if name is not None:
+                try:
+                    policy.call(q, loc, name)
+                except Impossible:
+                    continue
+                q.where = fall
+                outs.append(q)
+                continue
         # A return: bclr, or bcctr (no link) with CTR the caller's LR.
         returns = i.name == "bclr" or (i.name == "bcctr" and not i.lk)
         if returns and policy.resolve_return(q, target):
