@@ -263,8 +263,8 @@ class Question(Policy):
             # A call through a register to no address that the proof can
             # name: a gap of the proof, not a broken claim.
             self.model_of(path)  # a path that cannot happen is dropped
-            raise Refused(f"{loc}: an indirect call ({loc.insn.name}) to an address that is no "
-                          "function the object names and not its own code")
+            raise Refused(f"{loc}: an indirect call to an address that is no function that the "
+                          "object names, nor its own code")
         self.fail(path, f"{loc}: {violated(['the return to the caller'])}: "
                         f"a {loc.insn.name} to neither the caller's LR nor the object's code")
 
