@@ -6,7 +6,10 @@ the target's own linker makes of it.
 
 check(program, ld) links the object twice with `ld`: statically, with the
 text at LINK_TEXT and each undefined symbol at a stub address of its own
-(EXTERNAL), and into a shared library. In each link it finds, from ld's
+(EXTERNAL), and into a shared library (an object of inline PLT calls of
+the absolute form, which ld puts into none, into a dynamically linked
+executable, each undefined symbol at its stub address in a library that
+it is linked against). In each link it finds, from ld's
 map, where ld put each section that the proof loads, evaluates the proof's
 picture there (run.Program: each section's bytes, each relocated field,
 branch target and data word as the proof took it, with the bases at ld's
