@@ -103,6 +103,18 @@ def check(program, ld=None):
         raise run.Refused(_checked[key])
 
 
+EXECUTABLE = "dynamic executable"
+
+
+def second_link(program):
+    """What the second link makes: a shared library, or for inline PLT
+    calls of the absolute form (lis r11,x@plt@ha), which ld puts into no
+    shared library, a dynamically linked executable, whose PLT they reach,
+    against a library that defines each undefined name where the static
+    link has it."""
+    return EXECUTABLE if program.plt and not program.pic_plt16() else "shared library"
+
+
 def _check(program, raw, ld):
     # Each undefined name but _GLOBAL_OFFSET_TABLE_, which ld makes itself.
     externals = sorted({s.name for s in program.elf.symbols
@@ -113,12 +125,8 @@ def _check(program, raw, ld):
     with tempfile.TemporaryDirectory() as tmp:
         plain = _link(program, ld, tmp, "static link", static, _unmerged(raw))
         Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
-        what, flags = "shared library", ["-shared"]
-        if program.plt and not program.pic_plt16():
-            # Inline PLT calls of the absolute form (lis r11,x@plt@ha), which
-            # ld puts into no shared library: their PLT is a dynamically
-            # linked executable's, against a library that defines each name
-            # where the static link has it.
+        what, flags = second_link(program), ["-shared"]
+        if what == EXECUTABLE:
             library = os.path.join(tmp, "libexternals.so")
             with open(library + ".ld", "w") as f:
                 f.writelines(f"{name} = {a:#x};\n" for name, a in stubs.items())
@@ -126,7 +134,7 @@ def _check(program, raw, ld):
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             if r.returncode:
                 raise run.Refused(f"ld's library of the externals fails: {r.stdout.strip()}")
-            what, flags = "dynamic executable", ["--secure-plt", "-e", "0", library]
+            flags = ["--secure-plt", "-e", "0", library]
         shared = _link(program, ld, tmp, what, flags, _unmerged(raw))
         Linked(program, what, shared[0], shared[1], stubs, static=False).compare()
         if any(sec.flags & SHF_MERGE for sec in program.sections.values()):

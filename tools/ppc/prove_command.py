@@ -109,7 +109,7 @@ def main(argv=None):
         if checked:
             linked.check(program, args.ld)
             print(f"the linker's picture: {linked.find_ld(args.ld)} links the object, statically "
-                  "and into a shared library, as the proof reads it, word for word")
+                  f"and into a {linked.second_link(program)}, as the proof reads it, word for word")
         else:
             print("the linker's picture: not checked (--without-linker-check)")
     except run.Refused:
