@@ -127,5 +127,6 @@ extern "C" char *strrchr(const char *const p, const int ch)
 #ifdef __clang__
 extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
 #else
-extern "C" [[gnu::alias("strrchr"), gnu::nothrow]] char *rindex(const char *p, int ch);
+extern "C" [[gnu::alias("strrchr"), gnu::nothrow]] char *rindex(const char *p,
+                                                                int ch);
 #endif
