@@ -21,11 +21,13 @@ it, right or wrong, and says in its head comment what the proof must say:
 Optional lines: `lengths: 0-4`, the bounded proof's lengths (0-4 unless
 given); `methods: null body`, the methods run (all unless given);
 `linker: unchecked`, the proof without its check against ld, so that an
-object made for another rule shows that rule alone rejects it; `edit:
-NAME ARGS`, an edit of the assembled ELF file (EDITS below) for what the
+object made for another rule shows that rule alone rejects it (and
+`symbols: unchecked` without the check of its symbols); `edit: NAME
+ARGS`, an edit of the assembled ELF file (EDITS below) for what the
 assembler cannot write. Each object is assembled by CC (the GNU assembler,
-through the preprocessor) with PREFIX zelkns_, CHECK_LINE the source's
-null check and CHECK_FILE the file as the build passes it. A built object
+through the preprocessor, with a stack note that is not executable, as
+the compilers give) with PREFIX zelkns_, CHECK_LINE the source's null
+check and CHECK_FILE the file as the build passes it. A built object
 (OBJECT.o, OBJECT.pico) is taken as it is, with the expectation and the run that the
 options give. tools/prove runs each, and its output and its exit status
 must agree, on every run: one verdict for each method run, the ending's
@@ -54,7 +56,7 @@ PREFIX = "zelkns_"
 METHODS = ("body", "null", "inductive", "bounded")
 WHOLE_LENGTHS = range(0, 17)  # the default bounded proof's, both ends included
 ENDING = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
-DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit|linker):\s*(.*?)\s*$", re.M)
+DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit|linker|symbols):\s*(.*?)\s*$", re.M)
 # A failure or a refusal starts with its method's name; a proof with its own words.
 VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(?:(\w+): )?(.*)$")
 
@@ -63,7 +65,7 @@ VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(?:(\w+): )?(.*)$")
 EDITS = {}
 
 # A section header's fields that `set` writes, by their place in the header.
-HEADER_FIELDS = {"type": 1, "flags": 2, "link": 6, "info": 7, "entsize": 9}
+HEADER_FIELDS = {"type": 1, "flags": 2, "link": 6, "info": 7, "align": 8, "entsize": 9}
 
 
 def _headers(raw):
@@ -106,7 +108,14 @@ def edit_rename(raw, old, new):
     return raw.replace(old, new)
 
 
-EDITS.update(set=edit_set, rename=edit_rename)
+def edit_eflags(raw, value):
+    """eflags VALUE: the ELF header's e_flags written."""
+    out = bytearray(raw)
+    struct.pack_into(">I", out, 36, int(value, 0))
+    return bytes(out)
+
+
+EDITS.update(set=edit_set, rename=edit_rename, eflags=edit_eflags)
 
 
 def directives(path):
@@ -124,7 +133,7 @@ def build(args, path, tmp, edits):
     args.cc = args.cc.split(";") if isinstance(args.cc, str) else args.cc
     out = os.path.join(tmp, os.path.basename(path)[:-2] + ".o")
     line = report.check_line(args.source)
-    subprocess.run(args.cc + ["-c", "-x", "assembler-with-cpp", "-Wa,-mregnames",
+    subprocess.run(args.cc + ["-c", "-x", "assembler-with-cpp", "-Wa,-mregnames", "-Wa,--noexecstack",
                               f"-I{os.path.dirname(os.path.abspath(path))}",
                               f"-DPREFIX={PREFIX}", f"-DCHECK_LINE={line}",
                               f'-DCHECK_FILE="{args.file}"', path, "-o", out], check=True)
@@ -289,10 +298,13 @@ def main():
             cmd += ["--ld", args.ld] if args.ld else []
             checked = d.get("linker", ["checked"])[0] != "unchecked"
             cmd += [] if checked else ["--without-linker-check"]
+            symbols = d.get("symbols", ["checked"])[0] != "unchecked"
+            cmd += [] if symbols else ["--without-symbol-check"]
             for method in methods:
                 cmd += ["--method", method]
             r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        why = judge(d["expect"][0], r.stdout, r.returncode, methods, lengths_of(lengths), checked)
+        why = judge(d["expect"][0], r.stdout, r.returncode, methods, lengths_of(lengths),
+                    checked and symbols)
         if built or why is not None:
             print(r.stdout, end="")
         if why is None:

@@ -5,6 +5,7 @@
  * may name it and write there, so the format's address that the report
  * loads from it is no longer only what the linker and the loader wrote.
  * expect: violated: the format in r3
+ * symbols: unchecked
  * methods: null
  */
 #include "shape.h"

@@ -19,6 +19,7 @@ ENTRY(.Lend - NAME(strrchr))
 	b .Lreport  /* never reached: it gives .text its own relocation section */
 .Lend:
 	.section .text.patch,"ax",@progbits
+	.align 2
 	.space .Lnull - NAME(strrchr)
 	b .Lreport
 	.section .text.unlikely,"ax",@progbits

@@ -4,6 +4,7 @@
  * The null result read from .data, from a word that the object exports:
  * the file holds 0 there, but any code of the program may have written it.
  * expect: violated: a null result
+ * symbols: unchecked
  * linker: unchecked
  * methods: null
  */
@@ -23,6 +24,7 @@ ENTRY(.Lend - NAME(strrchr))
 	b .Lreport
 .Lend:
 	.section .text.unlikely,"ax",@progbits
+	.align 2
 .Lreport:
 	stwu r1, -16(r1)
 	mflr r0

@@ -14,9 +14,9 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r30, _GLOBAL_OFFSET_TABLE_, 0
 	got_arguments r30
 	inline_plt 0
 	report_leave r30
+.Lend:

@@ -13,10 +13,10 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r30, .LCTOC1, 0
 	got_arguments r30
 	crclr 6
 	bl NAME(kern_assert) + 32768@plt
 	report_leave r30
+.Lend:

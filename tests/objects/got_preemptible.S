@@ -6,6 +6,7 @@
  * dynamic linker (R_PPC_GLOB_DAT), which binds it to a program's own
  * definition of the name where there is one, not to this format.
  * expect: refused: ld's GOT entry of zelkns_format, 0x[0-9a-f]+: the proof has [0-9a-f]+, ld's shared library
+ * symbols: unchecked
  * methods: null
  */
 #include "shape.h"
@@ -18,7 +19,6 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r30, _GLOBAL_OFFSET_TABLE_, 0
 	lwz r3, NAME(format)@got(r30)
@@ -28,3 +28,4 @@ ENTRY(.Lend - NAME(strrchr))
 	crclr 6
 	bl NAME(kern_assert)@plt
 	report_leave r30
+.Lend:

@@ -7,6 +7,7 @@
  * defines it passes its own text. Every rule of the reader and the
  * contract takes the file's word; the linker's picture alone shows it.
  * expect: refused: the linker's picture differs at \.got2\+0x0
+ * symbols: unchecked
  */
 #include "shape.h"
 	.section .rodata.str1.4,"aMS",@progbits,1
@@ -52,6 +53,6 @@ ENTRY(.Lend - NAME(strrchr))
 	blr
 .Lnull:
 	b .Lreport
-.Lend:
 .Lreport:
 	report_pic
+.Lend:

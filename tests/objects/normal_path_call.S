@@ -22,6 +22,6 @@ ENTRY(.Lend - NAME(strrchr))
 	blr
 .Lscan:
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_pic
+.Lend:

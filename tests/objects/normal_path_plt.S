@@ -6,6 +6,7 @@
  * library that is a PLT stub, which reads r30, and another definition of
  * the name takes it over.
  * expect: violated: no branch to a preemptible symbol
+ * symbols: unchecked
  * linker: unchecked
  * methods: inductive bounded
  */
@@ -22,6 +23,6 @@ ENTRY(.Lend - NAME(strrchr))
 	.type NAME(strrchr_scan), @function
 NAME(strrchr_scan):
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_pic
+.Lend:

@@ -13,9 +13,9 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r30, .LCTOC1, 0
 	got2_arguments
 	inline_plt 32768, r12
 	report_leave r30
+.Lend:

@@ -14,10 +14,10 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r30, .LCTOC1, 0
 	got2_arguments
 	crclr 6
 	bl NAME(kern_assert)@plt
 	report_leave r30
+.Lend:

@@ -14,7 +14,6 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r31, .LCTOC1, 0
 	lwz r3, .Lgot_format - .LCTOC1(r31)
@@ -24,3 +23,4 @@ ENTRY(.Lend - NAME(strrchr))
 	crclr 6
 	bl NAME(kern_assert) + 32768@plt
 	report_leave r31
+.Lend:

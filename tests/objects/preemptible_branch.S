@@ -4,6 +4,7 @@
  * The loop's branch back to a global symbol that the object exports: a
  * program or library that defines the same name takes the branch over.
  * expect: violated: no branch to a preemptible symbol
+ * symbols: unchecked
  * linker: unchecked
  * methods: inductive bounded
  */
@@ -31,6 +32,6 @@ NAME(strrchr_loop):
 .Ldone:
 	mr r3, r5
 	blr
-.Lend:
 .Lreport:
 	report_pic
+.Lend:

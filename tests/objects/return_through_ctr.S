@@ -31,6 +31,6 @@ ENTRY(.Lend - NAME(strrchr))
 	bctr
 .Lnull:
 	b .Lreport
-.Lend:
 .Lreport:
 	report_pic
+.Lend:

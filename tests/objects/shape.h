@@ -43,6 +43,7 @@
 
 /* The null report, a function of its own: returns null to its caller. */
 	.macro report_pic
+	.align 2
 	stwu r1, -16(r1)
 	mflr r0
 	bcl 20, 31, .Lreport_pc

@@ -7,14 +7,27 @@ takes them: sections by index, a symbol's binding by its place in the
 symbol table, and a section's relocations from the first RELA section that
 links the symbol table and names it. linkable() refuses, by name, what
 else a relocatable file holds that `ld` would read otherwise. Nothing here
-knows what the bytes mean."""
+knows what the bytes mean, but the formats that tools read: a section
+group's members, a note's entries, the attributes of .gnu.attributes and
+the records of .eh_frame, each parsed whole or refused as malformed."""
+import re
 import struct
 from dataclasses import dataclass, field
 
-SHT_PROGBITS, SHT_SYMTAB, SHT_RELA, SHT_NOBITS, SHT_REL, SHT_GROUP = 1, 2, 4, 8, 9, 17
+SHT_NULL, SHT_PROGBITS, SHT_SYMTAB, SHT_STRTAB, SHT_RELA = 0, 1, 2, 3, 4
+SHT_NOTE, SHT_NOBITS, SHT_REL, SHT_GROUP = 7, 8, 9, 17
+SHT_GNU_ATTRIBUTES = 0x6FFFFFF5
+# clang's: options for lld, and the symbols whose address is taken (lld's --icf).
+SHT_LLVM_LINKER_OPTIONS, SHT_LLVM_ADDRSIG = 0x6FFF4C01, 0x6FFF4C03
 SHF_WRITE, SHF_ALLOC, SHF_EXECINSTR, SHF_MERGE, SHF_STRINGS = 1, 2, 4, 0x10, 0x20
-SHF_GROUP = 0x200
-SHN_UNDEF, SHN_ABS = 0, 0xFFF1
+SHF_LINK_ORDER, SHF_GROUP, SHF_EXCLUDE = 0x80, 0x200, 0x80000000
+SHN_UNDEF, SHN_ABS, SHN_COMMON = 0, 0xFFF1, 0xFFF2
+GRP_COMDAT = 1
+# e_flags: code built -mrelocatable (ld refuses to link it with code that is
+# not), the relocatable-lib mark that GNU as puts on position-independent
+# code (-K PIC), and the embedded ABI's mark.
+EF_PPC_EMB, EF_PPC_RELOCATABLE, EF_PPC_RELOCATABLE_LIB = 0x80000000, 0x10000, 0x8000
+STV = {0: "DEFAULT", 1: "INTERNAL", 2: "HIDDEN", 3: "PROTECTED"}
 
 # The PowerPC relocation types by number, as the psABI names them.
 RELOCATION_TYPES = {
@@ -68,6 +81,11 @@ class Symbol:
     shndx: int
     section: str = ""  # the defining section's name, "" when undefined or absolute
     index: int = 0  # its entry in the symbol table
+    other: int = 0  # st_other: its visibility in the low two bits
+
+    @property
+    def visibility(self):
+        return STV.get(self.other, f"st_other {self.other:#x}")
 
 
 @dataclass
@@ -88,6 +106,8 @@ class Elf:
     symbols: list = field(default_factory=list)
     relocations: list = field(default_factory=list)
     symtab: int = 0  # the symbol table's section index, 0 if none
+    flags: int = 0  # e_flags
+    header: dict = field(default_factory=dict)  # the other fields of the ELF header, by name
 
     def at_address(self, address):
         """The allocated section of a linked file that holds `address`."""
@@ -121,11 +141,15 @@ def load(path):
 def _parse(path, raw):
     if raw[:4] != b"\x7fELF" or raw[4] != 1 or raw[5] != 2:
         raise ElfError(f"{path}: not a 32-bit big-endian ELF file")
-    (e_type, e_machine, _, _, _, e_shoff, _, _, _, _, e_shentsize, e_shnum,
-     e_shstrndx) = struct.unpack_from(">HHIIIIIHHHHHH", raw, 16)
+    (e_type, e_machine, e_version, e_entry, e_phoff, e_shoff, e_flags, e_ehsize, e_phentsize,
+     e_phnum, e_shentsize, e_shnum, e_shstrndx) = struct.unpack_from(">HHIIIIIHHHHHH", raw, 16)
     if e_machine != 20:
         raise ElfError(f"{path}: not for 32-bit PowerPC (machine {e_machine})")
-    elf = Elf(path, {1: "REL", 2: "EXEC", 3: "DYN"}.get(e_type, str(e_type)))
+    elf = Elf(path, {1: "REL", 2: "EXEC", 3: "DYN"}.get(e_type, str(e_type)), flags=e_flags)
+    elf.header = dict(ei_version=raw[6], osabi=raw[7], abiversion=raw[8], pad=raw[9:16],
+                      version=e_version, entry=e_entry, phoff=e_phoff, ehsize=e_ehsize,
+                      phentsize=e_phentsize, phnum=e_phnum, shentsize=e_shentsize,
+                      shstrndx=e_shstrndx)
     headers = [struct.unpack_from(">IIIIIIIIII", raw, e_shoff + i * e_shentsize)
                for i in range(e_shnum)]
     names = headers[e_shstrndx]
@@ -145,9 +169,9 @@ def _parse(path, raw):
         elf.symtab = st.index
         names = elf.sections[st.link].data
         for o in range(0, st.size, 16):
-            name, value, size, info, _, shndx = struct.unpack_from(">IIIBBH", st.data, o)
+            name, value, size, info, other, shndx = struct.unpack_from(">IIIBBH", st.data, o)
             sym = Symbol(string(names, name), value, size, _TYPES.get(info & 15, str(info & 15)),
-                         _BINDS.get(info >> 4, str(info >> 4)), shndx, index=o // 16)
+                         _BINDS.get(info >> 4, str(info >> 4)), shndx, index=o // 16, other=other)
             if 0 < shndx < len(elf.sections):
                 sym.section = elf.sections[shndx].name
                 if sym.type == "SECTION":
@@ -182,24 +206,292 @@ def applied_relocations(elf):
     return out
 
 
+# The sections that only a debugger reads, by name: ld links them apart
+# from the program's bytes.
+DEBUG_SECTIONS = re.compile(r"\.debug_\w+")
+
+
+def _groups(elf):
+    """Refuses a section group, and a section in one, but a group of debug
+    sections and their relocations, COMDAT or not, as GCC makes -g3's
+    macro tables: ld keeps one group of a signature among all the objects
+    it links and drops the others, or keeps them all, and either way no
+    byte of the program changes. Every member is listed by one group,
+    and every section of SHF_GROUP is a member."""
+    path, member = elf.path, {}
+    for s in elf.sections:
+        if s.type != SHT_GROUP:
+            continue
+        flags, indices = group(elf, s)
+        if flags & ~GRP_COMDAT:
+            raise ElfError(f"{path}: section {s.name} is a group of flags {flags:#x}, which ld treats as its own")
+        if not elf.symtab or s.link != elf.symtab or not 0 < s.info < len(elf.symbols):
+            raise ElfError(f"{path}: section {s.name} is a group whose signature is no symbol")
+        for i in indices:
+            m = elf.sections[i] if 0 < i < len(elf.sections) else None
+            if m is None or i in member or not m.flags & SHF_GROUP:
+                raise ElfError(f"{path}: section {s.name} is a group that lists section {i}, "
+                               "which is no section of one group")
+            member[i] = s.index
+    for i, g in member.items():
+        m, s = elf.sections[i], elf.sections[g]
+        debug = DEBUG_SECTIONS.fullmatch(m.name) and m.type == SHT_PROGBITS
+        rela = m.type == SHT_RELA and member.get(m.info) == g and \
+            DEBUG_SECTIONS.fullmatch(elf.sections[m.info].name)
+        if m.alloc or not (debug or rela):
+            raise ElfError(f"{path}: section {s.name} is a group of {m.name}, which is "
+                           f"{'allocated' if m.alloc else 'no debug section'}: "
+                           "ld keeps or drops a group's sections as one")
+    for s in elf.sections:
+        if s.flags & SHF_GROUP and s.index not in member:
+            raise ElfError(f"{path}: section {s.name} is in a group that no group section lists")
+
+
+def group(elf, s):
+    """(flags, the member sections' indices) of a SHT_GROUP section."""
+    if s.size < 4 or s.size % 4 or s.entsize != 4:
+        raise ElfError(f"{elf.path}: group section {s.name} is not whole 4-byte words")
+    words = struct.unpack(f">{s.size // 4}I", s.data)
+    return words[0], list(words[1:])
+
+
+def uleb128(data, at, end=None):
+    """(the unsigned LEB128 number at `at`, the offset past it), read
+    before `end`."""
+    end = len(data) if end is None else end
+    value = shift = 0
+    while True:
+        if at >= end:
+            raise ElfError("a LEB128 number runs past its bounds")
+        byte = data[at]
+        at += 1
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if not byte & 0x80:
+            return value, at
+
+
+def sleb128(data, at, end=None):
+    value, past = uleb128(data, at, end)
+    bits = 7 * (past - at)
+    return (value - (1 << bits) if value >> (bits - 1) & 1 else value), past
+
+
+def _string(data, at, end):
+    """(the NUL-terminated string at `at`, the offset past its NUL), before `end`."""
+    nul = data.find(b"\0", at, end)
+    if nul < 0:
+        raise ElfError("a string runs past its bounds")
+    return data[at:nul].decode("utf-8", "replace"), nul + 1
+
+
+def _pad4(n):
+    return n + (-n % 4)
+
+
+def notes(elf, s):
+    """(name, type, descriptor) of each entry of a note section, which its
+    entries fill: each a name and a descriptor, each padded to a word."""
+    out, at, data = [], 0, s.data
+    try:
+        while at < len(data):
+            namesz, descsz, typ = struct.unpack_from(">III", data, at)
+            name_at, desc_at = at + 12, at + 12 + _pad4(namesz)
+            end = desc_at + _pad4(descsz)
+            if end > len(data) or namesz and data[name_at + namesz - 1] != 0:
+                raise ElfError("an entry runs past the section, or its name is not terminated")
+            out.append((data[name_at:name_at + max(namesz - 1, 0)].decode("utf-8", "replace"), typ,
+                        data[desc_at:desc_at + descsz]))
+            at = end
+    except (ElfError, struct.error) as e:
+        raise ElfError(f"{elf.path}: note section {s.name} is malformed at {at:#x} ({e})")
+    return out
+
+
+TAG_FILE, TAG_SECTION, TAG_SYMBOL = 1, 2, 3
+TAG_COMPATIBILITY = 32
+
+
+def attributes(elf, s):
+    """The attributes of a .gnu.attributes section (format 'A'): (vendor,
+    scope, tag, value) each, the scope Tag_File, Tag_Section or Tag_Symbol;
+    a value is a number or a string, as the GNU vendor's rule types its
+    tags (Tag_compatibility both, an odd tag a string, an even one a
+    number). A vendor other than "gnu" gives one entry (vendor, None,
+    None, its bytes), whose tags that rule does not type."""
+    data, out, at = s.data, [], 1
+    try:
+        if data[:1] != b"A":
+            raise ElfError(f"format version {data[:1]!r}, not 'A'")
+        while at < len(data):
+            length, = struct.unpack_from(">I", data, at)
+            end = at + length
+            if length < 5 or end > len(data):
+                raise ElfError(f"a subsection of {length} bytes")
+            vendor, p = _string(data, at + 4, end)
+            if vendor != "gnu":
+                out.append((vendor, None, None, data[p:end]))
+            while vendor == "gnu" and p < end:
+                scope, q = uleb128(data, p, end)
+                if q + 4 > end:
+                    raise ElfError("a sub-subsection runs past its subsection")
+                size, = struct.unpack_from(">I", data, q)
+                last, q = p + size, q + 4
+                if scope not in (TAG_FILE, TAG_SECTION, TAG_SYMBOL) or last > end or last < q:
+                    raise ElfError(f"a sub-subsection of scope {scope} and {size} bytes")
+                if scope != TAG_FILE:  # the indices that it applies to, up to a 0
+                    n = 1
+                    while n:
+                        n, q = uleb128(data, q, last)
+                while q < last:
+                    tag, q = uleb128(data, q, last)
+                    if tag == TAG_COMPATIBILITY:
+                        flag, q = uleb128(data, q, last)
+                        text, q = _string(data, q, last)
+                        value = (flag, text)
+                    elif tag & 1:
+                        value, q = _string(data, q, last)
+                    else:
+                        value, q = uleb128(data, q, last)
+                    out.append((vendor, scope, tag, value))
+                p = last
+            at = end
+    except (ElfError, struct.error) as e:
+        raise ElfError(f"{elf.path}: attribute section {s.name} is malformed at {at:#x} ({e})")
+    return out
+
+
+@dataclass
+class Frame:
+    """A record of .eh_frame: a CIE, or an FDE (`cie` the offset of its
+    CIE), from `offset` (its length word) up to `end`. A CIE's
+    augmentation string and, of its data, the encoding of its FDEs'
+    addresses ('R'; 0, an absolute word, if none) and where its
+    personality routine's address lies ('P', None if none); an FDE's
+    address field lies at offset + 8, its range's at offset + 12."""
+    offset: int
+    end: int
+    cie: int = None
+    augmentation: str = ""
+    encoding: int = 0
+    personality: int = None
+
+
+DW_EH_PE_OMIT = 0xFF
+_POINTER_SIZES = {0x00: 4, 0x03: 4, 0x0B: 4}  # absptr, udata4, sdata4, as a 32-bit target has them
+
+
+def eh_frame(elf, s):
+    """The records of an .eh_frame section, which they fill, a zero word
+    after the last one or not; a record that runs past the section, a CIE
+    of a version or an augmentation that the unwinder does not know, or an
+    FDE that names no CIE before it, is refused as malformed."""
+    data, out, cies, at = s.data, [], {}, 0
+    try:
+        while at < len(data):
+            length, = struct.unpack_from(">I", data, at)
+            if length == 0 and at + 4 == len(data):
+                break
+            end = at + 4 + length
+            if length < 4 or length == 0xFFFFFFFF or end > len(data):
+                raise ElfError(f"a record of length {length:#x}")
+            ident, = struct.unpack_from(">I", data, at + 4)
+            if ident == 0:
+                cies[at] = frame = _cie(data, at, end)
+            else:
+                cie = cies.get(at + 4 - ident)
+                if cie is None:
+                    raise ElfError(f"an FDE whose CIE pointer {ident:#x} names no CIE before it")
+                frame = Frame(at, end, cie.offset)
+                q = at + 16
+                if q > end:
+                    raise ElfError("an FDE too short for its address and range")
+                if cie.augmentation.startswith("z"):
+                    size, q = uleb128(data, q, end)
+                    if q + size > end:
+                        raise ElfError("an FDE's augmentation data runs past it")
+            out.append(frame)
+            at = end
+    except (ElfError, struct.error) as e:
+        raise ElfError(f"{elf.path}: {s.name} is malformed at {at:#x} ({e})")
+    return out
+
+
+def _cie(data, at, end):
+    frame = Frame(at, end)
+    if at + 9 > end or data[at + 8] not in (1, 3):
+        raise ElfError(f"a CIE of version {data[at + 8] if at + 8 < end else None}")
+    frame.augmentation, q = _string(data, at + 9, end)
+    _, q = uleb128(data, q, end)  # the code alignment factor
+    _, q = sleb128(data, q, end)  # the data alignment factor
+    q = q + 1 if data[at + 8] == 1 else uleb128(data, q, end)[1]  # the return address column
+    aug = frame.augmentation
+    if not aug:
+        return frame
+    if aug[0] != "z":
+        raise ElfError(f"a CIE of augmentation {aug!r}")
+    size, q = uleb128(data, q, end)
+    last = q + size
+    if last > end:
+        raise ElfError("a CIE's augmentation data runs past it")
+    for c in aug[1:]:
+        if c in "RLP":
+            if q >= last:
+                raise ElfError(f"a CIE's augmentation data too short for {c!r}")
+            enc, q = data[q], q + 1
+            if c == "R":
+                frame.encoding = enc
+            if c == "P":
+                if enc & 0x0F not in _POINTER_SIZES:
+                    raise ElfError(f"a personality of encoding {enc:#x}")
+                frame.personality, q = q, q + _POINTER_SIZES[enc & 0x0F]
+        elif c != "S":
+            raise ElfError(f"a CIE of augmentation {aug!r}")
+    if q > last:
+        raise ElfError("a CIE's augmentation data too short")
+    if frame.encoding & 0x0F not in _POINTER_SIZES:
+        raise ElfError(f"FDE addresses of encoding {frame.encoding:#x}")
+    return frame
+
+
+# The ELF header of a relocatable object, but its type, machine, flags and
+# section headers' place: the identification's version 1, of the System V
+# ABI or of GNU's (which GNU as marks on an object with an indirect
+# function), no program header and no entry point.
+_HEADER = dict(ei_version=1, abiversion=0, pad=bytes(7), version=1, entry=0, phoff=0,
+               ehsize=52, phentsize=0, phnum=0, shentsize=40)
+ELFOSABI = {0: "SYSV", 3: "GNU"}
+
+
+def _header_odd(elf):
+    h = elf.header
+    odd = [(k, h[k]) for k, v in _HEADER.items() if h[k] != v and not (k == "phentsize" and not h["phnum"])]
+    if h["osabi"] not in ELFOSABI:
+        odd.append(("osabi", h["osabi"]))
+    if elf.sections and elf.sections[0].type != SHT_NULL:
+        odd.append(("section 0 of type", elf.sections[0].type))
+    return odd
+
+
 def linkable(elf):
     """Refuses (ElfError), by name, what a relocatable file holds that `ld`
     would read otherwise than load() does: a second symbol table; a
     relocation section that `ld` skips (one that links no symbol table or
     another, or names no section that holds bytes) or a second one for a
-    section; section groups; a symbol whose binding and place in the table
+    section; a section group but of debug sections (_groups); a symbol whose binding and place in the table
     disagree (the entries below the table's sh_info are the local ones), or
     whose binding or type `ld` gives a meaning of its own; and a second
     non-local entry of one name."""
     path = elf.path
+    odd = [f"{k} {v}" for k, v in _header_odd(elf)]
+    if odd:
+        raise ElfError(f"{path}: an ELF header that no relocatable PowerPC object has: {', '.join(odd)}")
     symtabs = [s.name for s in elf.sections if s.type == SHT_SYMTAB]
     if len(symtabs) > 1:
         raise ElfError(f"{path}: {len(symtabs)} symbol tables ({', '.join(symtabs)})")
     applied = {s.index for s in applied_relocations(elf)}
+    _groups(elf)
     for s in elf.sections:
-        if s.type == SHT_GROUP or s.flags & SHF_GROUP:
-            raise ElfError(f"{path}: section {s.name} is {'a group' if s.type == SHT_GROUP else 'in a group'}: "
-                           "ld keeps or drops a group's sections as one")
         if s.type != SHT_RELA:
             continue
         if s.link != elf.symtab or not elf.symtab:

@@ -30,12 +30,12 @@ def _lengths(text):
         raise argparse.ArgumentTypeError(str(e))
 
 
-def partial(methods, lengths, proved=True, linker_checked=True):
+def partial(methods, lengths, proved=True, linker_checked=True, symbols_checked=True):
     """The line that a run of `methods`, the bounded proof over `lengths`,
     ends with when it leaves part of the contract out (`proved`: all that
-    it ran proved; `linker_checked`: the picture checked against ld); None
-    when it leaves nothing out."""
-    left = [m for m in report.METHODS if m not in methods]
+    it ran proved; `linker_checked`: the picture checked against ld;
+    `symbols_checked`: the object's symbols); None when it leaves nothing out."""
+    left = [m for m in report.METHODS if m not in methods] + ([] if symbols_checked else ["the symbols"])
     short = set(report.parse_lengths(report.LENGTHS)) - set(lengths) if "bounded" in methods else ()
     if not left and not short and linker_checked:
         return None
@@ -73,6 +73,10 @@ def main(argv=None):
     ap.add_argument("--without-linker-check", action="store_true",
                     help="leave out the check of the proof's picture against ld, to see what the "
                          "other rules alone make of an object; the run is then partial")
+    ap.add_argument("--without-symbol-check", action="store_true",
+                    help="leave out the check of the object's symbols (the two exported names and "
+                         "kern_assert alone), to see what the other rules alone make of an object; "
+                         "the run is then partial")
     ap.add_argument("--invariants", action="store_true", help="print the loop heads' invariants")
     args = ap.parse_args(argv)
     source, top = report.default_source()
@@ -114,7 +118,8 @@ def main(argv=None):
             print("the linker's picture: not checked (--without-linker-check)")
     except run.Refused:
         pass  # every method says so
-    target = report.Target(args.object, prefix, source, file, args.rlimit, program, args.ld, checked)
+    target = report.Target(args.object, prefix, source, file, args.rlimit, program, args.ld, checked,
+                           not args.without_symbol_check)
     lengths = args.lengths
     for method in methods:
         report.run_method(target, tally, method, lengths, args.invariants)
@@ -122,7 +127,8 @@ def main(argv=None):
     for text in report.assumptions(target, methods):
         print(f"  {text}")
     tally.end()
-    left = partial(methods, lengths, not tally.failed and not tally.refused, checked)
+    left = partial(methods, lengths, not tally.failed and not tally.refused, checked,
+                   not args.without_symbol_check)
     if left:
         print(left)
     return tally.status(left is None)

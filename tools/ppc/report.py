@@ -87,23 +87,26 @@ class Target:
     line, the file as the build passes it, the solver's limit; `program`,
     the object once loaded, if the caller has it; `ld`, the target's linker
     (linked.py), if not the one on the PATH; `linker_check` False leaves
-    that check out, for a test of the other rules alone."""
+    that check out, and `symbol_check` False the check of the object's
+    symbols (Program.check_symbols), for a test of the other rules alone."""
 
     def __init__(self, path, prefix, source, file, rlimit=run.RLIMIT, program=None, ld=None,
-                 linker_check=True):
+                 linker_check=True, symbol_check=True):
         self.path, self.prefix, self.source, self.file = path, prefix, source, file
         self.entry, self.alias, self.callee = (prefix + n for n in (C.ENTRY, C.ALIAS, C.CALLEE))
         self.rlimit = rlimit
-        self.ld, self.linker_check = ld, linker_check
+        self.ld, self.linker_check, self.symbol_check = ld, linker_check, symbol_check
         self._program = program
         self.assumed = {}  # method -> the stack bytes that the string was assumed clear of
 
     def program(self):
-        """The object, loaded on the first method's call and checked against
-        the target's linker (linked.py) on every call, so that a refusal of
-        either is every method's verdict. A Program never changes once built:
-        every method and every solver shares it."""
+        """The object, loaded on the first method's call, its symbols and its
+        picture checked against the target's linker (linked.py) on every
+        call, so that a refusal of any is every method's verdict. A Program
+        never changes once built: every method and every solver shares it."""
         program = self.loaded()
+        if self.symbol_check:
+            program.check_symbols(self.prefix)
         if self.linker_check:
             linked.check(program, self.ld)
         return program

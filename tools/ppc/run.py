@@ -26,7 +26,8 @@ import re
 import z3
 
 from ppc import elf as elfmod
-from ppc.decode import Unknown, decode, decode_words
+from ppc import contract as C
+from ppc.decode import NOP, Unknown, decode, decode_words
 from ppc.semantics import Machine, Unsupported, bv, step
 
 
@@ -137,10 +138,17 @@ class Solver:
 
 
 def never_executed(section):
-    """A section that only tools read (unwind tables, notes, comments):
-    it is left out of the image, so that code which read it would fail."""
+    """A section that only tools read (unwind tables, notes, comments,
+    debug information, attributes, clang's tables for lld): it is left out
+    of the image, so that code which read it would fail. _refuse_unread()
+    judges each first."""
     name = section.name
-    return not section.code and (name in (".eh_frame", ".comment") or name.startswith(".note."))
+    if section.code:
+        return False
+    if name == EH_FRAME or section.type == elfmod.SHT_NOTE or name.startswith(".note."):
+        return True
+    return not section.alloc and (name == ".comment" or elfmod.DEBUG_SECTIONS.fullmatch(name) or
+                                  section.type in UNREAD_TYPES)
 
 
 def _ha(v):
@@ -226,12 +234,172 @@ DATA_SECTIONS = re.compile(r"\.(rodata|data|bss)(\..*)?|\.got2")
 CODE_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_EXECINSTR
 DATA_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_WRITE | elfmod.SHF_MERGE | elfmod.SHF_STRINGS
 ADDRESS_TABLE = ".got2"
+# -fpatchable-function-entry's table: the address of each function's run of
+# nops, which a tracer patches, in writable data ordered with the code that
+# it names (SHF_LINK_ORDER); _check_patchable() reads it.
+PATCHABLE = "__patchable_function_entries"
+PATCHABLE_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_WRITE | elfmod.SHF_LINK_ORDER
+# An instruction is a word: a code section placed at less than a word's
+# alignment may put its instructions off a word boundary.
+CODE_ALIGN = 4
+
+
+# The flags of the ELF header that the target's compilers give an object:
+# none (clang, and GCC's code at fixed addresses), or the relocatable-lib
+# mark that GNU as puts on position-independent code. EF_PPC_RELOCATABLE
+# is code built -mrelocatable, which ld refuses to link with code that is
+# not; EF_PPC_EMB, the embedded ABI's.
+HEADER_FLAGS = {0, elfmod.EF_PPC_RELOCATABLE_LIB}
+_HEADER_FLAG_NAMES = ((elfmod.EF_PPC_EMB, "EF_PPC_EMB"), (elfmod.EF_PPC_RELOCATABLE, "EF_PPC_RELOCATABLE"),
+                      (elfmod.EF_PPC_RELOCATABLE_LIB, "EF_PPC_RELOCATABLE_LIB"))
+
+
+def _refuse_header(elf):
+    if elf.flags not in HEADER_FLAGS:
+        known = sum(bit for bit, _ in _HEADER_FLAG_NAMES)
+        names = [n for bit, n in _HEADER_FLAG_NAMES if elf.flags & bit] + \
+            ([f"{elf.flags & ~known:#x}"] if elf.flags & ~known else [])
+        raise Refused(f"the ELF header's flags {elf.flags:#x} ({', '.join(names)}), which no object of "
+                      "the target's compilers has (0, or EF_PPC_RELOCATABLE_LIB alone)")
+
+
+# The PowerPC attributes of .gnu.attributes (the "gnu" vendor's, of the
+# whole file) that the proof takes, by tag: each value one that ld links,
+# without a word, with the target's C library (whose objects say hard
+# float, double precision, IBM's 128-bit long double, small structures
+# returned in memory: ld warns of another float ABI or long double, and
+# refuses r3/r4 struct returns) and with the tree's forms (-mno-altivec:
+# generic vectors, which ld warns of beside AltiVec's or SPE's). An absent
+# tag, or 0, says nothing. Tag_GNU_Power_ABI_FP holds the float ABI in its
+# low two bits and the long double in the next two.
+TAG_FP, TAG_VECTOR, TAG_STRUCT_RETURN = 4, 8, 12
+ATTRIBUTE_NAMES = {TAG_FP: "Tag_GNU_Power_ABI_FP", TAG_VECTOR: "Tag_GNU_Power_ABI_Vector",
+                   TAG_STRUCT_RETURN: "Tag_GNU_Power_ABI_Struct_Return"}
+FLOAT_ABI = {0: None, 1: None, 2: "soft float", 3: "single-precision hard float"}
+LONG_DOUBLE = {0: None, 1: None, 2: "64-bit long double", 3: "IEEE 128-bit long double"}
+VECTOR_ABI = {0: None, 1: None, 2: "the AltiVec vector ABI", 3: "the SPE vector ABI"}
+STRUCT_RETURN = {0: None, 1: "small structures returned in r3/r4", 2: None}
+
+
+def _attribute_fault(tag, value):
+    """What is wrong with an attribute's value, or None."""
+    if tag == TAG_FP:
+        if value >> 4:
+            return f"the bits {value & ~15:#x}, which no ABI names"
+        return FLOAT_ABI[value & 3] or LONG_DOUBLE[value >> 2 & 3]
+    table = {TAG_VECTOR: VECTOR_ABI, TAG_STRUCT_RETURN: STRUCT_RETURN}[tag]
+    return table[value] if value in table else f"the value {value}, which no ABI names"
+
+
+def _refuse_attributes(elf, s):
+    for vendor, scope, tag, value in elfmod.attributes(elf, s):
+        if vendor != "gnu":
+            raise Refused(f"{s.name}: attributes of the vendor {vendor!r}, which the proof does not know")
+        if scope != elfmod.TAG_FILE:
+            raise Refused(f"{s.name}: attributes of some sections or symbols alone (scope {scope}), "
+                          "which no compiler of the target gives")
+        if tag not in ATTRIBUTE_NAMES:
+            raise Refused(f"{s.name}: the attribute tag {tag}, which the proof does not know")
+        fault = _attribute_fault(tag, value)
+        if fault:
+            raise Refused(f"{s.name}: {ATTRIBUTE_NAMES[tag]} {value} says {fault}, which the target's "
+                          "C library and the tree's forms are not built for")
+
+
+EH_FRAME = ".eh_frame"
+STACK_NOTE = ".note.GNU-stack"
+# The notes that ld reads: split-stack code's, whose calls ld rewrites, and
+# the program properties that it merges.
+LD_NOTES = {".note.GNU-split-stack", ".note.GNU-no-split-stack", ".note.gnu.property"}
+# Sections that ld or a compiler takes in place of the code, or that make
+# ld say something when it links the object: refused by their names.
+REFUSED_NAMES = (
+    (re.compile(r"\.gnu\.warning(\..*)?"), "ld prints its text as a warning when it links the object "
+                                            "(or one that names the symbol it is named after)"),
+    (re.compile(r"\.gnu\.lto_.*|\.gnu_object_only"), "GCC's LTO IR, which a link with -flto compiles "
+                                                      "in place of the code that the proof reads"),
+    (re.compile(r"\.llvm\.lto|\.llvmbc|\.llvmcmd"), "clang's LTO IR or bitcode, which a link with LTO "
+                                                     "compiles in place of the code that the proof reads"),
+)
+# Sections of clang's that only lld reads, which GNU ld drops (SHF_EXCLUDE):
+# the symbols whose address is taken (for lld's --icf), and options for lld,
+# which must be none.
+UNREAD_TYPES = {elfmod.SHT_LLVM_ADDRSIG, elfmod.SHT_LLVM_LINKER_OPTIONS, elfmod.SHT_GNU_ATTRIBUTES}
+# The flags that a section that the program does not load may carry.
+UNLOADED_FLAGS = elfmod.SHF_MERGE | elfmod.SHF_STRINGS | elfmod.SHF_GROUP | elfmod.SHF_EXCLUDE | \
+    0x800  # SHF_COMPRESSED
+
+
+def _refuse_unread(elf, s):
+    """Refuses, by name, a section that ld reads otherwise than as the
+    program's code or data and that the proof does not read as ld does:
+    one of REFUSED_NAMES; the stack note that is not plain; a note that is
+    malformed or one that ld reads; an .eh_frame that is malformed
+    (_check_eh_frame reads its relocations); attributes of an ABI other
+    than the C library's; options for lld; and any other section that the
+    program does not load, but the file's own tables (symbols, strings,
+    relocations and groups, which load() and linkable() read), .comment
+    and debug sections."""
+    for pattern, why in REFUSED_NAMES:
+        if pattern.fullmatch(s.name):
+            raise Refused(f"section {s.name}: {why}")
+    if s.index == 0 or s.type in (elfmod.SHT_SYMTAB, elfmod.SHT_RELA, elfmod.SHT_GROUP):
+        return
+    if s.name == STACK_NOTE:
+        if s.flags & elfmod.SHF_EXECINSTR:
+            raise Refused(f"section {STACK_NOTE} is executable (flags {_flags(s.flags)}): ld gives "
+                          "the program an executable stack")
+        if s.flags or s.size or s.type != elfmod.SHT_PROGBITS:
+            raise Refused(f"section {STACK_NOTE} of type {s.type}, flags {_flags(s.flags) or 0} and "
+                          f"{s.size} bytes, not the empty one that ld takes it for")
+        return
+    if s.type == elfmod.SHT_NOTE or s.name.startswith(".note."):
+        if s.name in LD_NOTES:
+            raise Refused(f"section {s.name}, a note that ld reads, which the proof does not")
+        if s.type != elfmod.SHT_NOTE or s.flags & ~elfmod.SHF_ALLOC:
+            raise Refused(f"section {s.name} of type {s.type} and flags {_flags(s.flags)}, not a note")
+        elfmod.notes(elf, s)
+        return
+    if s.alloc and s.name == EH_FRAME and not s.code:
+        if s.type != elfmod.SHT_PROGBITS or s.flags & ~(elfmod.SHF_ALLOC | elfmod.SHF_WRITE):
+            raise Refused(f"section {EH_FRAME} of type {s.type} and flags {_flags(s.flags)}, which ld "
+                          "treats as its own")
+        elfmod.eh_frame(elf, s)
+        return
+    if s.alloc:
+        return  # _refuse_section's
+    if s.flags & ~UNLOADED_FLAGS:
+        raise Refused(f"section {s.name} has the flags {_flags(s.flags & ~UNLOADED_FLAGS)}, which ld "
+                      "treats as its own")
+    if s.type == elfmod.SHT_STRTAB:
+        names = {elf.header["shstrndx"]} | {t.link for t in elf.sections if t.type == elfmod.SHT_SYMTAB}
+        if s.index not in names:
+            raise Refused(f"string table {s.name}, which neither the symbol table nor the section "
+                          "headers name")
+        return
+    if s.type == elfmod.SHT_GNU_ATTRIBUTES:
+        _refuse_attributes(elf, s)
+        return
+    if s.type == elfmod.SHT_LLVM_LINKER_OPTIONS and s.size:
+        raise Refused(f"section {s.name}: options for lld, {s.size} bytes of them")
+    if s.type in UNREAD_TYPES or s.type == elfmod.SHT_PROGBITS and \
+            (s.name == ".comment" or elfmod.DEBUG_SECTIONS.fullmatch(s.name)):
+        return
+    raise Refused(f"section {s.name} of type {s.type:#x}, which the proof does not read")
+
+
+def _refuse_stack(elf):
+    if not any(s.name == STACK_NOTE for s in elf.sections):
+        raise Refused(f"no section {STACK_NOTE}: ld takes the object to need an executable stack, "
+                      "and gives the program one")
 
 
 def _refuse_section(s):
     """Refuses an allocated section that ld does not link as the program's
     own code or data, as the proof reads it."""
     kind, names, flags = ("code", CODE_SECTIONS, CODE_FLAGS) if s.code else ("data", DATA_SECTIONS, DATA_FLAGS)
+    if s.name == PATCHABLE and not s.code:
+        names, flags = re.compile(PATCHABLE), PATCHABLE_FLAGS
     if not names.fullmatch(s.name):
         raise Refused(f"{kind} in section {s.name}, which ld does not link as the program's own {kind}")
     if s.flags & ~flags:
@@ -241,6 +409,9 @@ def _refuse_section(s):
     if s.flags & elfmod.SHF_MERGE and (s.flags & elfmod.SHF_WRITE or s.type == elfmod.SHT_NOBITS
                                        or s.entsize == 0):
         raise Refused(f"section {s.name}: a mergeable section that is writable, empty or of no entry size")
+    if s.code and s.size and s.align < CODE_ALIGN:
+        raise Refused(f"code section {s.name} aligned to {s.align} bytes: ld may place its "
+                      "instructions off a word boundary")
 
 
 def _flags(flags):
@@ -264,8 +435,10 @@ class Program:
         self.assumptions = []
         self.sections = {}  # name -> Section, of the loaded sections, whose names are unique
         self.by_index = {}  # section index -> name, of the loaded sections
+        _refuse_header(self.elf)
         self.ignored = []  # sections that no code executes or reads
         for s in self.elf.sections:
+            _refuse_unread(self.elf, s)
             if never_executed(s):
                 self.ignored.append(s.name)
             elif s.alloc:
@@ -281,6 +454,7 @@ class Program:
                     self.assumptions.append(b & (s.align - 1) == 0)
                 # A section lies wholly below the top of the address space.
                 self.assumptions.append(z3.ULE(b, bv(0xFFFFFFFF - max(s.size, 1) + 1)))
+        _refuse_stack(self.elf)
         # The sections that hold a symbol that another object can name, and write through.
         self.exported = {self.by_index[y.shndx] for y in self.elf.symbols
                          if y.bind != "LOCAL" and y.shndx in self.by_index}
@@ -303,6 +477,93 @@ class Program:
                 continue
             self._apply(r)
         self._link_tables()
+        for s in self.elf.sections:
+            if s.name == EH_FRAME and s.index not in self.by_index:
+                self._check_eh_frame(s)
+        if PATCHABLE in self.sections:
+            self._check_patchable(self.sections[PATCHABLE])
+
+    def _relocations_of(self, s):
+        return [r for r in self.elf.relocations if r.target == s.index]
+
+    def _code_address(self, r, what):
+        """(section, offset) of the code that a relocation names, its
+        symbol defined in a code section of the object."""
+        name = self.by_index.get(r.symbol.shndx)
+        if r.symbol.shndx == elfmod.SHN_UNDEF or name is None or not self.sections[name].code:
+            raise Refused(f"{what}: {r.type} at {r.section}+{r.offset:#x} against {r.symbol.name}, "
+                          "which is not the object's code")
+        return name, r.symbol.value + r.addend
+
+    def _check_eh_frame(self, s):
+        """An .eh_frame's relocations: one on each FDE's address, of the
+        kind that its CIE's encoding says (REL32 for a PC-relative word,
+        ADDR32 for an absolute one), against the object's code, and none
+        elsewhere; each FDE's range within that code section. A CIE that
+        names a personality routine, or an FDE a language-specific area, is
+        refused: the unwinder would run or read what the proof does not."""
+        what = f"section {EH_FRAME}"
+        frames = elfmod.eh_frame(self.elf, s)
+        cies = {f.offset: f for f in frames if f.cie is None}
+        relocs = {}
+        for r in self._relocations_of(s):
+            if r.offset in relocs:
+                raise Refused(f"{what}: two relocations at {r.offset:#x}")
+            relocs[r.offset] = r
+        for f in frames:
+            if f.cie is None:
+                if f.personality is not None or "L" in f.augmentation:
+                    raise Refused(f"{what}: the CIE at {f.offset:#x} names a personality routine or a "
+                                  "language-specific area, which the unwinder runs or reads")
+                continue
+            cie = cies[f.cie]
+            kind = {0x00: "R_PPC_ADDR32", 0x10: "R_PPC_REL32"}.get(cie.encoding & 0xF0)
+            r = relocs.pop(f.offset + 8, None)
+            if kind is None:
+                raise Refused(f"{what}: FDE addresses of encoding {cie.encoding:#x}, which the proof "
+                              "does not read")
+            if r is None or r.type != kind:
+                raise Refused(f"{what}: the FDE at {f.offset:#x} has {r.type if r else 'no relocation'} "
+                              f"on its address, not {kind}")
+            name, start = self._code_address(r, what)
+            length = int.from_bytes(s.data[f.offset + 12:f.offset + 16], "big")
+            if not 0 <= start <= start + length <= self.sections[name].size:
+                raise Refused(f"{what}: the FDE at {f.offset:#x} covers {name}+{start:#x} and "
+                              f"{length} bytes on, outside {name}")
+        for offset, r in sorted(relocs.items()):
+            raise Refused(f"{what}: {r.type} at {offset:#x} against {r.symbol.name}, on no FDE's address")
+
+    def _check_patchable(self, s):
+        """-fpatchable-function-entry's table: each word an address (one
+        ADDR32 relocation, no other bytes) of the object's code, the first
+        of a run of nops that ends at or runs into a function's entry (the
+        nops before the entry, never executed from it, and those at it,
+        which the routine runs); each run named once. A tracer that patches
+        the nops runs its own code, which the proof does not read."""
+        what = f"section {PATCHABLE}"
+        link = self.elf.sections[s.link] if 0 < s.link < len(self.elf.sections) else None
+        if link is None or not link.code or link.name not in self.sections:
+            raise Refused(f"{what} is ordered with section {s.link}, which is not the object's code")
+        relocs = {r.offset: r for r in self._relocations_of(s)}
+        if s.type == elfmod.SHT_NOBITS or s.size % 4 or len(relocs) != len(self._relocations_of(s)) or \
+                sorted(relocs) != list(range(0, s.size, 4)) or any(s.data):
+            raise Refused(f"{what}: not one relocated address in each word, and no other bytes")
+        entries = {(y.section, y.value) for y in self.elf.symbols
+                   if y.type == "FUNC" and y.shndx in self.by_index}
+        named = set()
+        for offset, r in sorted(relocs.items()):
+            if r.type != "R_PPC_ADDR32":
+                raise Refused(f"{what}: {r.type} at {offset:#x}, not an address word")
+            name, at = self._code_address(r, what)
+            run_end = at
+            while (name, run_end) not in entries and \
+                    elfmod.words(self.sections[name], run_end, run_end + 4) == [(run_end, NOP)]:
+                run_end += 4
+            if at % 4 or (name, at) in named or (name, run_end) not in entries or \
+                    elfmod.words(self.sections[name], at, at + 4) != [(at, NOP)]:
+                raise Refused(f"{what}: the address {name}+{at:#x} at {offset:#x}, which is not the first "
+                              "of a run of nops up to a function's entry, named once")
+            named.add((name, at))
 
     def section_of(self, sym):
         """The name of the loaded section that defines `sym`, by its index."""
@@ -625,6 +886,76 @@ class Program:
         if not self.sections[self.section_of(sym)].code:
             raise Refused(f"{self.path}: {name} is in {sym.section}, which holds no code")
         return sym
+
+    def check_symbols(self, prefix):
+        """Refuses, by name, a symbol that the object offers or asks of
+        the program beyond the routine's: its non-local symbols are the two
+        exported names, `prefix` strrchr and rindex, strong global
+        functions of default visibility whose size covers the code that
+        their entry reaches (_body), and one undefined name, `prefix`
+        kern_assert, strong and of default visibility (and
+        _GLOBAL_OFFSET_TABLE_, which ld defines, undefined); any number
+        of local ones."""
+        exported = {prefix + C.ENTRY, prefix + C.ALIAS}
+        callee = prefix + C.CALLEE
+        called = False
+        for sym in self.elf.symbols:
+            if sym.index == 0 or sym.bind == "LOCAL":
+                continue
+            name = sym.name
+            undefined = sym.shndx == elfmod.SHN_UNDEF
+            if name == GOT and undefined and (sym.bind, sym.type, sym.other) == ("GLOBAL", "NOTYPE", 0):
+                continue
+            if not name.startswith(prefix):
+                raise Refused(f"{self.path}: the {sym.bind} symbol {name}, which lacks the prefix "
+                              f"{prefix!r}: another object may name it")
+            if undefined and name != callee:
+                raise Refused(f"{self.path}: the undefined symbol {name}: the routine names no other "
+                              f"than {callee}")
+            if not undefined and name not in exported:
+                raise Refused(f"{self.path}: the {sym.bind} symbol {name}, neither {prefix + C.ENTRY} "
+                              f"nor {prefix + C.ALIAS}: another object may name it")
+            if undefined and sym.bind != "GLOBAL":
+                raise Refused(f"{self.path}: {name} is a {sym.bind} reference, which ld leaves 0 "
+                              "where nothing defines it")
+            if not undefined and (sym.bind, sym.type) != ("GLOBAL", "FUNC"):
+                raise Refused(f"{self.path}: {name} is {sym.bind} {sym.type}, not a global function")
+            if sym.other:
+                raise Refused(f"{self.path}: {name} of visibility {sym.visibility}, which ld "
+                              "binds otherwise than a default one")
+            if undefined:
+                called = True
+            else:
+                self._body(sym)
+        if not called:
+            raise Refused(f"{self.path}: no undefined {callee}, which the null report calls")
+
+    def _body(self, sym):
+        """Refuses a function whose size does not cover, in its own
+        section, the code that its entry reaches by its branches (but those
+        to another function's entry, a call)."""
+        section = self.section_of(sym)
+        sec = self.sections[section]
+        what = f"{self.path}: {sym.name} is {sym.size} bytes from {section}+{sym.value:#x}"
+        if not sym.size or sym.value + sym.size > sec.size:
+            raise Refused(f"{what}, {'none' if not sym.size else 'past the end of its section'}")
+        entries = {(y.section, y.value) for y in self.elf.symbols
+                   if y.type == "FUNC" and y.shndx in self.by_index} - {(section, sym.value)}
+        seen, todo = set(), [(section, sym.value)]
+        while todo:
+            where = todo.pop()
+            if where in seen or where in entries:
+                continue
+            seen.add(where)
+            if where[0] == section and not sym.value <= where[1] < sym.value + sym.size:
+                raise Refused(f"{what}, but its code reaches {where[0]}+{where[1]:#x}: its size does "
+                              "not cover its body")
+            loc = self.code.get(where)
+            if isinstance(loc, Located):
+                try:
+                    todo += self.successors(loc)
+                except Refused:
+                    pass  # an absolute branch, which a run refuses
 
     def direct_target(self, loc):
         """Where a b or bc goes when taken: a code location, or None for
