@@ -24,10 +24,12 @@ given); `methods: null body`, the methods run (all unless given);
 object made for another rule shows that rule alone rejects it (and
 `symbols: unchecked` without the check of its symbols); `edit: NAME
 ARGS`, an edit of the assembled ELF file (EDITS below) for what the
-assembler cannot write. Each object is assembled by CC (the GNU assembler,
+assembler cannot write; `form: kernel`, the kernel's form, whose names
+carry no prefix. Each object is assembled by CC (the GNU assembler,
 through the preprocessor, with a stack note that is not executable, as
 the compilers give) with PREFIX zelkns_, CHECK_LINE the source's null
-check and CHECK_FILE the file as the build passes it. A built object
+check and CHECK_FILE the file as the build passes it (PREFIX empty in
+the kernel's form). A built object
 (OBJECT.o, OBJECT.pico) is taken as it is, with the expectation and the run that the
 options give. tools/prove runs each, and its output and its exit status
 must agree, on every run: one verdict for each method run, the ending's
@@ -56,7 +58,7 @@ PREFIX = "zelkns_"
 METHODS = ("body", "null", "inductive", "bounded")
 WHOLE_LENGTHS = range(0, 17)  # the default bounded proof's, both ends included
 ENDING = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
-DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit|linker|symbols):\s*(.*?)\s*$", re.M)
+DIRECTIVE = re.compile(r"^\s*\*?\s*(expect|lengths|methods|edit|linker|symbols|form):\s*(.*?)\s*$", re.M)
 # A failure or a refusal starts with its method's name; a proof with its own words.
 VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(?:(\w+): )?(.*)$")
 
@@ -115,7 +117,14 @@ def edit_eflags(raw, value):
     return bytes(out)
 
 
-EDITS.update(set=edit_set, rename=edit_rename, eflags=edit_eflags)
+def edit_ident(raw, index, value):
+    """ident INDEX VALUE: the byte e_ident[INDEX] of the ELF header written."""
+    out = bytearray(raw)
+    out[int(index, 0)] = int(value, 0)
+    return bytes(out)
+
+
+EDITS.update(set=edit_set, rename=edit_rename, eflags=edit_eflags, ident=edit_ident)
 
 
 def directives(path):
@@ -127,7 +136,7 @@ def directives(path):
     return out
 
 
-def build(args, path, tmp, edits):
+def build(args, path, tmp, edits, prefix=PREFIX):
     if not args.cc:
         raise SystemExit(f"{path}: --cc is needed to assemble it")
     args.cc = args.cc.split(";") if isinstance(args.cc, str) else args.cc
@@ -135,7 +144,7 @@ def build(args, path, tmp, edits):
     line = report.check_line(args.source)
     subprocess.run(args.cc + ["-c", "-x", "assembler-with-cpp", "-Wa,-mregnames", "-Wa,--noexecstack",
                               f"-I{os.path.dirname(os.path.abspath(path))}",
-                              f"-DPREFIX={PREFIX}", f"-DCHECK_LINE={line}",
+                              f"-DPREFIX={prefix}", f"-DCHECK_LINE={line}",
                               f'-DCHECK_FILE="{args.file}"', path, "-o", out], check=True)
     for edit in edits:
         name, *rest = edit.split()
@@ -291,10 +300,11 @@ def main():
         methods = " ".join(d.get("methods", [])).split() or list(METHODS)
         # A hand-written object runs a short bounded proof; a built one the default.
         lengths = d.get("lengths", [report.LENGTHS if built else "0-4"])[0]
+        prefix = args.prefix if built else "" if d.get("form", [""])[0] == "kernel" else PREFIX
         with tempfile.TemporaryDirectory() as tmp:
-            obj = path if built else build(args, path, tmp, d.get("edit", []))
+            obj = path if built else build(args, path, tmp, d.get("edit", []), prefix)
             cmd = [args.prove, obj, "--source", args.source, "--file", args.file,
-                   f"--prefix={args.prefix if built else PREFIX}", "--lengths", lengths]
+                   f"--prefix={prefix}", "--lengths", lengths]
             cmd += ["--ld", args.ld] if args.ld else []
             checked = d.get("linker", ["checked"])[0] != "unchecked"
             cmd += [] if checked else ["--without-linker-check"]

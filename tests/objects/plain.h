@@ -24,3 +24,20 @@
 	mr r3, r5
 	blr
 	.endm
+
+/* The plain routine whole, as elf_plain.S has it, for the objects that
+ * change one thing of the file around it (after shape.h): the scan in
+ * .text, the report in .text.unlikely, which stays the section. */
+	.macro plain_routine
+	report_strings
+	.text
+	.align 2
+ENTRY(.Lend - NAME(strrchr))
+	plain_scan
+.Lnull:
+	b .Lreport
+.Lend:
+	.section .text.unlikely,"ax",@progbits
+.Lreport:
+	report_pic
+	.endm

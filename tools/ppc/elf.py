@@ -498,7 +498,7 @@ def linkable(elf):
             raise ElfError(f"{path}: relocation section {s.name} links section {s.link}, "
                            "not the symbol table: ld does not apply it")
         if not 0 < s.info < len(elf.sections) or \
-                elf.sections[s.info].type not in (SHT_PROGBITS, SHT_NOBITS):
+                elf.sections[s.info].type not in (SHT_PROGBITS, SHT_NOBITS, SHT_NOTE):
             raise ElfError(f"{path}: relocation section {s.name} names section {s.info}, "
                            "which holds no bytes to relocate")
         if s.index not in applied:

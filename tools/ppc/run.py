@@ -340,6 +340,13 @@ def _refuse_unread(elf, s):
     program does not load, but the file's own tables (symbols, strings,
     relocations and groups, which load() and linkable() read), .comment
     and debug sections."""
+    try:
+        _refuse_format(elf, s)
+    except elfmod.ElfError as e:
+        raise Refused(str(e))
+
+
+def _refuse_format(elf, s):
     for pattern, why in REFUSED_NAMES:
         if pattern.fullmatch(s.name):
             raise Refused(f"section {s.name}: {why}")
