@@ -221,22 +221,25 @@ class Located:
 
 # The allocated sections that ld's default script places as the program's
 # own code and data, by name: code in .text and .text.*; data in .rodata,
-# .data and .bss and their .NAME.* parts, and .got2, the table of addresses
-# that -fPIC code reaches from r30. Any other (ld's own .init, .fini,
+# .data and .bss and their .NAME.* parts, .got2, the table of addresses
+# that -fPIC code reaches from r30, and PATCHABLE, which ld places among the
+# writable data as an orphan. Any other (ld's own .init, .fini,
 # .ctors, .dtors, .init_array, .fini_array, .preinit_array and .jcr, the
 # small-data sections that r13 and r2 reach, .got, .plt, .gnu.linkonce.*)
 # is refused by name.
 CODE_SECTIONS = re.compile(r"\.text(\..*)?")
-DATA_SECTIONS = re.compile(r"\.(rodata|data|bss)(\..*)?|\.got2")
+DATA_SECTIONS = re.compile(r"\.(rodata|data|bss)(\..*)?|\.got2|__patchable_function_entries")
 # The flags that they may carry: any other is refused by name (SHF_EXCLUDE,
 # which ld drops; SHF_TLS, a copy for each thread; code that is writable or
 # mergeable; ...).
 CODE_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_EXECINSTR
-DATA_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_WRITE | elfmod.SHF_MERGE | elfmod.SHF_STRINGS
+DATA_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_WRITE | elfmod.SHF_MERGE | elfmod.SHF_STRINGS | \
+    elfmod.SHF_LINK_ORDER  # the patchable entries' alone (PATCHABLE)
 ADDRESS_TABLE = ".got2"
-# -fpatchable-function-entry's table: the address of each function's run of
-# nops, which a tracer patches, in writable data ordered with the code that
-# it names (SHF_LINK_ORDER); _check_patchable() reads it.
+# -fpatchable-function-entry's table (among DATA_SECTIONS): the address of
+# each function's run of nops, which a tracer patches, in writable data
+# ordered with the code that it names (SHF_LINK_ORDER); _check_patchable()
+# reads it.
 PATCHABLE = "__patchable_function_entries"
 PATCHABLE_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_WRITE | elfmod.SHF_LINK_ORDER
 # An instruction is a word: a code section placed at less than a word's
@@ -405,8 +408,6 @@ def _refuse_section(s):
     """Refuses an allocated section that ld does not link as the program's
     own code or data, as the proof reads it."""
     kind, names, flags = ("code", CODE_SECTIONS, CODE_FLAGS) if s.code else ("data", DATA_SECTIONS, DATA_FLAGS)
-    if s.name == PATCHABLE and not s.code:
-        names, flags = re.compile(PATCHABLE), PATCHABLE_FLAGS
     if not names.fullmatch(s.name):
         raise Refused(f"{kind} in section {s.name}, which ld does not link as the program's own {kind}")
     if s.flags & ~flags:
@@ -416,6 +417,10 @@ def _refuse_section(s):
     if s.flags & elfmod.SHF_MERGE and (s.flags & elfmod.SHF_WRITE or s.type == elfmod.SHT_NOBITS
                                        or s.entsize == 0):
         raise Refused(f"section {s.name}: a mergeable section that is writable, empty or of no entry size")
+    if (s.name == PATCHABLE) != bool(s.flags & elfmod.SHF_LINK_ORDER) or \
+            s.name == PATCHABLE and (s.flags != PATCHABLE_FLAGS or s.type != elfmod.SHT_PROGBITS):
+        raise Refused(f"section {s.name} of type {s.type} and flags {_flags(s.flags)}: ld orders a "
+                      f"section with SHF_LINK_ORDER with the one it names, and {PATCHABLE} is one")
     if s.code and s.size and s.align < CODE_ALIGN:
         raise Refused(f"code section {s.name} aligned to {s.align} bytes: ld may place its "
                       "instructions off a word boundary")
@@ -897,15 +902,14 @@ class Program:
     def check_symbols(self, prefix):
         """Refuses, by name, a symbol that the object offers or asks of
         the program beyond the routine's: its non-local symbols are the two
-        exported names, `prefix` strrchr and rindex, strong global
-        functions of default visibility whose size covers the code that
-        their entry reaches (_body), and one undefined name, `prefix`
-        kern_assert, strong and of default visibility (and
-        _GLOBAL_OFFSET_TABLE_, which ld defines, undefined); any number
-        of local ones."""
+        exported names, `prefix` strrchr and rindex, of default visibility
+        and whose size covers the code that their entry reaches (_body;
+        function() requires each a strong global function), and the one
+        undefined name `prefix` kern_assert, strong (not weak) and of
+        default visibility (and _GLOBAL_OFFSET_TABLE_, which ld defines,
+        undefined); any number of local ones."""
         exported = {prefix + C.ENTRY, prefix + C.ALIAS}
         callee = prefix + C.CALLEE
-        called = False
         for sym in self.elf.symbols:
             if sym.index == 0 or sym.bind == "LOCAL":
                 continue
@@ -925,17 +929,11 @@ class Program:
             if undefined and sym.bind != "GLOBAL":
                 raise Refused(f"{self.path}: {name} is a {sym.bind} reference, which ld leaves 0 "
                               "where nothing defines it")
-            if not undefined and (sym.bind, sym.type) != ("GLOBAL", "FUNC"):
-                raise Refused(f"{self.path}: {name} is {sym.bind} {sym.type}, not a global function")
             if sym.other:
                 raise Refused(f"{self.path}: {name} of visibility {sym.visibility}, which ld "
                               "binds otherwise than a default one")
-            if undefined:
-                called = True
-            else:
+            if not undefined:
                 self._body(sym)
-        if not called:
-            raise Refused(f"{self.path}: no undefined {callee}, which the null report calls")
 
     def _body(self, sym):
         """Refuses a function whose size does not cover, in its own
