@@ -10,7 +10,7 @@
 	report_strings
 	.section __patchable_function_entries,"awo",@progbits,.Lpatch
 	.align 2
-	.long NAME(strrchr) + 8
+	.long .Lpatch + 16
 	.text
 	.align 2
 .Lpatch:

@@ -337,8 +337,8 @@ def _refuse_unread(elf, s):
     """Refuses, by name, a section that ld reads otherwise than as the
     program's code or data and that the proof does not read as ld does:
     one of REFUSED_NAMES; the stack note that is not plain; a note that is
-    malformed or one that ld reads; an .eh_frame that is malformed
-    (_check_eh_frame reads its relocations); attributes of an ABI other
+    malformed or one that ld reads; an .eh_frame of flags of ld's own
+    (Program._check_eh_frame reads its records); attributes of an ABI other
     than the C library's; options for lld; and any other section that the
     program does not load, but the file's own tables (symbols, strings,
     relocations and groups, which load() and linkable() read), .comment
@@ -366,16 +366,16 @@ def _refuse_format(elf, s):
     if s.type == elfmod.SHT_NOTE or s.name.startswith(".note."):
         if s.name in LD_NOTES:
             raise Refused(f"section {s.name}, a note that ld reads, which the proof does not")
-        if s.type != elfmod.SHT_NOTE or s.flags & ~elfmod.SHF_ALLOC:
+        if s.type not in (elfmod.SHT_NOTE, elfmod.SHT_PROGBITS) or s.flags & ~elfmod.SHF_ALLOC:
             raise Refused(f"section {s.name} of type {s.type} and flags {_flags(s.flags)}, not a note")
-        elfmod.notes(elf, s)
+        if s.type == elfmod.SHT_NOTE:
+            elfmod.notes(elf, s)
         return
     if s.alloc and s.name == EH_FRAME and not s.code:
         if s.type != elfmod.SHT_PROGBITS or s.flags & ~(elfmod.SHF_ALLOC | elfmod.SHF_WRITE):
             raise Refused(f"section {EH_FRAME} of type {s.type} and flags {_flags(s.flags)}, which ld "
                           "treats as its own")
-        elfmod.eh_frame(elf, s)
-        return
+        return  # Program._check_eh_frame's
     if s.alloc:
         return  # _refuse_section's
     if s.flags & ~UNLOADED_FLAGS:
@@ -515,7 +515,10 @@ class Program:
         names a personality routine, or an FDE a language-specific area, is
         refused: the unwinder would run or read what the proof does not."""
         what = f"section {EH_FRAME}"
-        frames = elfmod.eh_frame(self.elf, s)
+        try:
+            frames = elfmod.eh_frame(self.elf, s)
+        except elfmod.ElfError as e:
+            raise Refused(str(e))
         cies = {f.offset: f for f in frames if f.cie is None}
         relocs = {}
         for r in self._relocations_of(s):
