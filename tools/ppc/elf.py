@@ -139,6 +139,8 @@ def load(path):
 
 
 def _parse(path, raw):
+    if raw[:4] == b"BC\xc0\xde":
+        raise ElfError(f"{path}: LLVM bitcode (clang's -flto), not code")
     if raw[:4] != b"\x7fELF" or raw[4] != 1 or raw[5] != 2:
         raise ElfError(f"{path}: not a 32-bit big-endian ELF file")
     (e_type, e_machine, e_version, e_entry, e_phoff, e_shoff, e_flags, e_ehsize, e_phentsize,

@@ -324,6 +324,8 @@ REFUSED_NAMES = (
     (re.compile(r"\.llvm\.lto|\.llvmbc|\.llvmcmd"), "clang's LTO IR or bitcode, which a link with LTO "
                                                      "compiles in place of the code that the proof reads"),
 )
+# The symbols that mark GCC's LTO IR (__gnu_lto_slim: the IR alone, no code).
+LTO_SYMBOLS = re.compile(r"__gnu_lto_\w+")
 # Sections of clang's that only lld reads, which GNU ld drops (SHF_EXCLUDE):
 # the symbols whose address is taken (for lld's --icf), and options for lld,
 # which must be none.
@@ -467,6 +469,10 @@ class Program:
                 # A section lies wholly below the top of the address space.
                 self.assumptions.append(z3.ULE(b, bv(0xFFFFFFFF - max(s.size, 1) + 1)))
         _refuse_stack(self.elf)
+        for sym in self.elf.symbols:
+            if LTO_SYMBOLS.fullmatch(sym.name):
+                raise Refused(f"the symbol {sym.name}, which marks GCC's LTO IR: a link with -flto "
+                              "compiles it in place of the code that the proof reads")
         # The sections that hold a symbol that another object can name, and write through.
         self.exported = {self.by_index[y.shndx] for y in self.elf.symbols
                          if y.bind != "LOCAL" and y.shndx in self.by_index}
