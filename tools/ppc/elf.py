@@ -477,12 +477,14 @@ def _header_odd(elf):
 
 def linkable(elf):
     """Refuses (ElfError), by name, what a relocatable file holds that `ld`
-    would read otherwise than load() does: a second symbol table; a
-    relocation section that `ld` skips (one that links no symbol table or
-    another, or names no section that holds bytes) or a second one for a
-    section; a section group but of debug sections (_groups); a symbol whose binding and place in the table
-    disagree (the entries below the table's sh_info are the local ones), or
-    whose binding or type `ld` gives a meaning of its own; and a second
+    would read otherwise than load() does: an ELF header that no
+    relocatable object for the target has (_header_odd); a second symbol
+    table; a relocation section that `ld` skips (one that links no symbol
+    table or another, or names no section that holds bytes) or a second
+    one for a section; a section group but one of debug sections
+    (_groups); a symbol whose binding and place in the table disagree (the
+    entries below the table's sh_info are the local ones), or whose
+    binding or type `ld` gives a meaning of its own; and a second
     non-local entry of one name."""
     path = elf.path
     odd = [f"{k} {v}" for k, v in _header_odd(elf)]

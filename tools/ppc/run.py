@@ -326,9 +326,10 @@ REFUSED_NAMES = (
 )
 # The symbols that mark GCC's LTO IR (__gnu_lto_slim: the IR alone, no code).
 LTO_SYMBOLS = re.compile(r"__gnu_lto_\w+")
-# Sections of clang's that only lld reads, which GNU ld drops (SHF_EXCLUDE):
-# the symbols whose address is taken (for lld's --icf), and options for lld,
-# which must be none.
+# The sections that only tools read, by type: clang's for lld, which GNU ld
+# drops (SHF_EXCLUDE), the symbols whose address is taken (for lld's --icf)
+# and options for lld, which must be none; and the attributes, which
+# _refuse_attributes judges.
 UNREAD_TYPES = {elfmod.SHT_LLVM_ADDRSIG, elfmod.SHT_LLVM_LINKER_OPTIONS, elfmod.SHT_GNU_ATTRIBUTES}
 # The flags that a section that the program does not load may carry.
 UNLOADED_FLAGS = elfmod.SHF_MERGE | elfmod.SHF_STRINGS | elfmod.SHF_GROUP | elfmod.SHF_EXCLUDE | \
@@ -336,15 +337,15 @@ UNLOADED_FLAGS = elfmod.SHF_MERGE | elfmod.SHF_STRINGS | elfmod.SHF_GROUP | elfm
 
 
 def _refuse_unread(elf, s):
-    """Refuses, by name, a section that ld reads otherwise than as the
-    program's code or data and that the proof does not read as ld does:
-    one of REFUSED_NAMES; the stack note that is not plain; a note that is
-    malformed or one that ld reads; an .eh_frame of flags of ld's own
+    """Refuses, by name, a section that the proof does not read as ld
+    does, but the allocated code and data (_refuse_section's): one of
+    REFUSED_NAMES; the stack note that is not plain; a note that is
+    malformed, or one that ld reads; an .eh_frame of flags of ld's own
     (Program._check_eh_frame reads its records); attributes of an ABI other
     than the C library's; options for lld; and any other section that the
     program does not load, but the file's own tables (symbols, strings,
     relocations and groups, which load() and linkable() read), .comment
-    and debug sections."""
+    and debug sections, which only tools read."""
     try:
         _refuse_format(elf, s)
     except elfmod.ElfError as e:
