@@ -170,11 +170,11 @@ def lengths_of(text):
     return range(int(lo), int(hi or lo) + 1)
 
 
-def partial_line(last, whole, failed, methods, linker_checked):
+def partial_line(last, whole, failed, methods, linker_checked, symbols_checked=True):
     """Why the last line of a run is not what it owes, or None: a whole
     run's is no "partial:" line; a partial run's says whether all that ran
-    proved, and names what it left out: each method, and the linker's
-    picture when its check was left out."""
+    proved, and names what it left out: each method, the linker's picture
+    when its check was left out, and the symbols when theirs was."""
     if whole:
         return "a whole run ends with no partial line" if last.startswith("partial: ") else None
     said = "partial: ran " if failed else "partial: proved "
@@ -186,6 +186,8 @@ def partial_line(last, whole, failed, methods, linker_checked):
             return f"{m} {'not ' if m in methods else ''}named as not run"
     if ("the linker's picture" in left) == linker_checked:
         return f"the linker's picture {'' if linker_checked else 'not '}named as not run"
+    if ("the symbols" in left) == symbols_checked:
+        return f"the symbols {'' if symbols_checked else 'not '}named as not run"
     return None
 
 
@@ -212,7 +214,7 @@ def result_values(text):
     return None
 
 
-def judge(expect, output, exit_status, methods, lengths, linker_checked=True):
+def judge(expect, output, exit_status, methods, lengths, linker_checked=True, symbols_checked=True):
     """None when tools/prove's output and status, on a run of `methods`
     (the bounded proof over `lengths`), are what the object expects, else
     why not."""
@@ -227,11 +229,12 @@ def judge(expect, output, exit_status, methods, lengths, linker_checked=True):
     if not ending or ending[-1] != (str(len(found) - len(failed)), str(len(failed))):
         return (f"tools/prove's ending {ending[-1:]} is not its {len(found)} verdicts, "
                 f"{len(failed)} not proved")
-    whole = set(methods) == set(METHODS) and set(WHOLE_LENGTHS) <= set(lengths) and linker_checked
+    whole = set(methods) == set(METHODS) and set(WHOLE_LENGTHS) <= set(lengths) and linker_checked \
+        and symbols_checked
     last = output.rstrip("\n").rpartition("\n")[2]
     # A refusal to load the object runs no method, and says nothing of one.
     if ran != ["load"]:
-        why = partial_line(last, whole, failed, methods, linker_checked)
+        why = partial_line(last, whole, failed, methods, linker_checked, symbols_checked)
         if why:
             return f"a {'whole' if whole else 'partial'} run whose last line is {last!r}: {why}"
     kinds = {v for _, v, _ in failed}
@@ -313,8 +316,8 @@ def main():
             for method in methods:
                 cmd += ["--method", method]
             r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        why = judge(d["expect"][0], r.stdout, r.returncode, methods, lengths_of(lengths),
-                    checked and symbols)
+        why = judge(d["expect"][0], r.stdout, r.returncode, methods, lengths_of(lengths), checked,
+                    symbols)
         if built or why is not None:
             print(r.stdout, end="")
         if why is None:
