@@ -920,6 +920,10 @@ class Program:
         undefined); any number of local ones."""
         exported = {prefix + C.ENTRY, prefix + C.ALIAS}
         callee = prefix + C.CALLEE
+        # Each one global function, the entry first: a prefix that names
+        # no strrchr is refused as such.
+        for name in (prefix + C.ENTRY, prefix + C.ALIAS):
+            self.function(name)
         for sym in self.elf.symbols:
             if sym.index == 0 or sym.bind == "LOCAL":
                 continue
