@@ -21,7 +21,7 @@ SHT_GNU_ATTRIBUTES = 0x6FFFFFF5
 SHT_LLVM_LINKER_OPTIONS, SHT_LLVM_ADDRSIG = 0x6FFF4C01, 0x6FFF4C03
 SHF_WRITE, SHF_ALLOC, SHF_EXECINSTR, SHF_MERGE, SHF_STRINGS = 1, 2, 4, 0x10, 0x20
 SHF_LINK_ORDER, SHF_GROUP, SHF_EXCLUDE = 0x80, 0x200, 0x80000000
-SHN_UNDEF, SHN_ABS, SHN_COMMON = 0, 0xFFF1, 0xFFF2
+SHN_UNDEF, SHN_ABS = 0, 0xFFF1
 GRP_COMDAT = 1
 # e_flags: code built -mrelocatable (ld refuses to link it with code that is
 # not), the relocatable-lib mark that GNU as puts on position-independent
