@@ -15,7 +15,6 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r30, .LCTOC1, 0
 	got2_arguments
@@ -24,3 +23,4 @@ ENTRY(.Lend - NAME(strrchr))
 	mtctr r8
 	bctrl
 	report_leave r30
+.Lend:

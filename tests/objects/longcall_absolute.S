@@ -19,6 +19,7 @@ ENTRY(.Lend - NAME(strrchr))
 	b .Lreport
 .Lend:
 	.section .text.unlikely,"ax",@progbits
+	.align 2
 .Lreport:
 	stwu r1, -16(r1)
 	mflr r0
