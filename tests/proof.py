@@ -685,27 +685,54 @@ def c_chain_at_call(p, s):
     return p, f"the null report's {size}-byte frame pushed as a frame of 4 bytes below one of {size - 4}"
 
 
-def c_lr_save(delta):
+def _lr_save(s):
     """The first save of LR into the caller's LR save word on the null path
-    (the body's, else the null report's), and its reload, `delta` bytes
-    off: onto the caller's back chain word, or the word above the LR save
-    word."""
+    (the body's, else the null report's) and its reload, or None."""
+    for locs in (s.body, s.report):
+        mflr = s.first(locs, lambda i: i.name == "mfspr" and i.spr == SPR_LR)
+        if mflr is None:
+            continue
+        r = mflr.insn.rt
+        save = s.first([l for l in locs if l.offset > mflr.offset],
+                       lambda i: i.name == "stw" and i.rt == r and i.ra == 1)
+        reload = save and s.first([l for l in locs if l.offset > save.offset],
+                                  lambda i: i.name == "lwz" and i.rt == r and i.ra == 1)
+        return (save, reload) if reload else None
+    return None
+
+
+def c_lr_save(delta):
+    """The first save of LR into the caller's LR save word, and its reload,
+    `delta` bytes off: onto the caller's back chain word, or the word above
+    the LR save word."""
     def find(p, s):
-        for locs in (s.body, s.report):
-            mflr = s.first(locs, lambda i: i.name == "mfspr" and i.spr == SPR_LR)
-            if mflr is None:
-                continue
-            r = mflr.insn.rt
-            save = s.first([l for l in locs if l.offset > mflr.offset],
-                           lambda i: i.name == "stw" and i.rt == r and i.ra == 1)
-            reload = save and s.first([l for l in locs if l.offset > save.offset],
-                                      lambda i: i.name == "lwz" and i.rt == r and i.ra == 1)
-            if reload is None:
-                return None
-            for loc in (save, reload):
-                p.set(loc, _with_imm(loc.insn.word, loc.insn.imm + delta))
-            return p, f"LR saved {delta:+d} bytes off the caller's LR save word ({save}), and reloaded from there"
+        found = _lr_save(s)
+        if found is None:
+            return None
+        save, reload = found
+        for loc in (save, reload):
+            p.set(loc, _with_imm(loc.insn.word, loc.insn.imm + delta))
+        return p, f"LR saved {delta:+d} bytes off the caller's LR save word ({save}), and reloaded from there"
     return find
+
+
+def c_lr_save_store(p, s):
+    """r3 (p, or the line) stored into the caller's LR save word just before
+    LR is saved there: the word holds the entry LR again by the call, but a
+    backtrace in between reads r3 as the routine's return address."""
+    found = _lr_save(s)
+    if found and _plain(found[0]):
+        save = found[0]
+        return p.before(save, [(save.insn.word & ~(31 << 21)) | (3 << 21)]), \
+            f"r3 stored where LR is saved ({save}) just before LR"
+
+
+def c_lr_unsaved(p, s):
+    """LR's save into the caller's LR save word dropped: at the call, a
+    backtrace reads whatever the caller's last callee left there."""
+    found = _lr_save(s)
+    if found:
+        return p.set(found[0], decode.NOP), f"LR's save ({found[0]}) dropped"
 
 
 def c_store_below_r1(p, s):
@@ -736,9 +763,22 @@ def c_kept_gpr(reg):
     return find
 
 
+def c_scratch(reg):
+    """`reg` used as scratch at the entry, and restored at once from r0
+    (free there in both compilers' code): its value at the return is right."""
+    def find(p, s):
+        return p.before(s.entry, [_mr(0, reg), decode.encode_d(14, reg, 0, 0), _mr(reg, 0)]), \
+            f"r{reg} set to 0 at the entry and restored from r0"
+    return find
+
+
 def c_kept_r1(p, s):
-    return p.before(s.entry, [decode.encode_d(37, 1, 1, -16)]), \
-        "a 16-byte frame pushed at the entry, never popped"
+    """LR saved into the caller's LR save word, from r0 (free there in both
+    compilers' code), as a frame's owner saves it, so that the backtrace
+    from a call holds, and a 16-byte frame pushed."""
+    return p.before(s.entry, [_spr(339, 0, SPR_LR), decode.encode_d(36, 0, 1, 4),
+                              decode.encode_d(37, 1, 1, -16)]), \
+        "LR saved at 4(r1) and a 16-byte frame pushed at the entry, never popped"
 
 
 def c_kept_cr(field):
@@ -928,7 +968,8 @@ def c_volatile(what):
 
 # name: (a pattern that each claim named by the failure must match, the
 # mutant). The tests say which methods must reject each
-# (tests/CMakeLists.txt); kept_registers is a table of its own.
+# (tests/CMakeLists.txt); kept_registers, reserved_registers and volatile_registers are tables
+# of their own.
 CLAIMS = {
     "result": ("the result", c_result),
     "address": ("the address of byte k", c_address),
@@ -957,13 +998,21 @@ CLAIMS = {
     "own_data_only": ("reads only its own frame and data", c_other_read),
     "one_call": (r"one call of \S+", c_one_call),
     "null_result": ("a null result", c_null_result),
+    "lr_save_store": ("only the entry LR in the caller's LR save word", c_lr_save_store),
+    "return_addresses": ("return addresses in the LR save words at the call", c_lr_unsaved),
 }
 # The registers that the ABI has a routine keep, written here rather than
 # taken from the contract, so that a register dropped from the contract's
 # list still has its mutant.
 ABI_KEPT_GPR = [1, 2] + list(range(13, 32))
 ABI_KEPT_CR_FIELDS = [2, 3, 4]
-KEPT = {f"r{r}": (f"r{r} kept", c_kept_gpr(r) if r != 1 else c_kept_r1) for r in ABI_KEPT_GPR}
+# Of them, those that no instruction may change (the thread pointer, the
+# small-data anchor): a mutant that changes one is refused at that
+# instruction, before any return, and one that restores it too.
+ABI_RESERVED_GPR = [2, 13]
+KEPT = {f"r{r}": (f"r{r} {'never changed' if r in ABI_RESERVED_GPR else 'kept'}",
+                  c_kept_gpr(r) if r != 1 else c_kept_r1) for r in ABI_KEPT_GPR}
+RESERVED = {f"r{r}": (f"r{r} never changed", c_scratch(r)) for r in ABI_RESERVED_GPR}
 for _f in ABI_KEPT_CR_FIELDS:
     # A field's claim is its bits': a compare into it changes one or more.
     KEPT[f"CR{_f}"] = ("CR bit (" + "|".join(str(b) for b in range(4 * _f, 4 * _f + 4)) + ") kept",
@@ -1007,7 +1056,7 @@ def run_claim(args, path, tally):
     """Each mutant of the claim (or of each kept register) must fail the
     method with a violation of that claim alone: not another claim, not
     another failure, not a refusal, and not a proof."""
-    tables = {"kept_registers": KEPT, "volatile_registers": VOLATILE}
+    tables = {"kept_registers": KEPT, "volatile_registers": VOLATILE, "reserved_registers": RESERVED}
     table = tables.get(args.claim) or {args.claim: CLAIMS[args.claim]}
     program = run.Program(path)
     shape = Shape(program, args.prefix)
@@ -1055,7 +1104,8 @@ def main():
     ap.add_argument("--source")
     ap.add_argument("--file")
     ap.add_argument("--mutant", choices=sorted(MUTANTS))
-    ap.add_argument("--claim", choices=sorted(CLAIMS) + ["kept_registers", "volatile_registers"])
+    ap.add_argument("--claim", choices=sorted(CLAIMS) + ["kept_registers", "volatile_registers",
+                                                         "reserved_registers"])
     ap.add_argument("--method", choices=("inductive", "bounded", "null"))
     ap.add_argument("--lengths", default=CLAIM_LENGTHS)
     ap.add_argument("--plant")

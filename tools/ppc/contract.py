@@ -31,6 +31,15 @@ KEPT_CR = list(range(8, 20))  # CR2, CR3, CR4
 VOLATILE_GPR = [0] + list(range(3, 13))
 VOLATILE_CR = [b for b in range(32) if b not in KEPT_CR]
 LR_SAVE = (4, 8)  # the caller's LR save word, which the ABI gives the callee
+# The thread pointer and the small-data anchor: an interrupt or a signal
+# handler may read them at any instruction, so that they hold their entry
+# values at every one, not only at the return.
+RESERVED_GPR = [2, 13]
+# What ld's long-branch stub for a branch into another section sets: r12
+# and CTR (lis r12; addi r12; mtctr r12; bctr), in a shared library or PIE
+# r0 too (mflr r0; bcl 20,31; mflr r12; ...; mtlr r0), and r11, which the
+# ABI gives such glue as it gives it r12.
+STUB_GPR = [0, 11, 12]
 FRAME_MAX = 4096  # the deepest frame that the proof takes, below the entry r1
 
 
@@ -46,6 +55,10 @@ class Entry:
         self.assumptions = list(assumptions) + [
             self.r1 & 15 == 0, self.lr & 3 == 0,
             z3.UGE(self.r1, FRAME_MAX), z3.ULE(self.r1, bv(0xFFFFFFFF - 16))]
+
+    def reserved(self, m):
+        """(claim, fact) for the registers that no instruction may change."""
+        return [(f"r{r} never changed", m.gpr[r] == self.m.gpr[r]) for r in RESERVED_GPR]
 
     def kept(self, m):
         """(claim, fact) for the registers that a return must have kept."""

@@ -31,8 +31,8 @@ import re
 
 import z3
 
-from ppc.run import Failed, Impossible, Path, Policy, Refused, Solver, bytes_of, explore, \
-    join_bytes, section_offset
+from ppc.run import Failed, Impossible, Located, Path, Policy, Refused, Solver, bytes_of, \
+    explore, join_bytes, section_offset
 from ppc import contract as C
 from ppc.semantics import Machine, bv
 
@@ -70,6 +70,7 @@ class Start:
         self.where = (sym.section, sym.value)
         self.e.extent = (sym.section, sym.value, sym.value + sym.size)
         program.refuse_unknown(self.where)
+        _refuse_far_conditional(program, self.where)
 
     def path(self, solver, cond, unsatisfiable, ghost=None):
         """The path at the entry under `cond`, which must be able to hold
@@ -80,8 +81,26 @@ class Start:
         return p
 
 
+def _refuse_far_conditional(program, start):
+    """Refuses a conditional branch of the function's code sections into
+    another section (R_PPC_REL14), reached or not: its reach is 32 KiB, and
+    ld makes no stub for it, so that a link that lays the sections further
+    apart fails ("relocation truncated to fit")."""
+    for name in program.code_sections(start):
+        for (sec, _), loc in sorted(program.code.items()):
+            if sec == name and isinstance(loc, Located) and loc.insn.name == "bc" and \
+                    loc.target and loc.target[0] == "code" and loc.target[1] != sec:
+                raise Refused(f"{loc}: a conditional branch into another section, {loc.target[1]}, "
+                              "which ld reaches through no stub: the link fails once the sections "
+                              "lie 32 KiB apart")
+
+
 def violated(claims):
     return "violated: " + ", ".join(claims)
+
+
+LR_SAVE_STORE = "only the entry LR in the caller's LR save word"
+RETURN_ADDRESSES = "return addresses in the LR save words at the call"
 
 
 class Question(Policy):
@@ -98,8 +117,12 @@ class Question(Policy):
       it at any instruction, so a load from there is arbitrary;
     - a load from the stack at or above r1 reads bytes that the routine
       stored itself; a store goes into its own frame (at or above r1, below
-      the entry r1) or into the caller's LR save word, which the ABI gives it;
-    - the string's bytes are not among the stack bytes that it stored."""
+      the entry r1) or into the caller's LR save word, which the ABI gives it
+      for the entry LR and nothing else: a backtrace reads it at any time;
+    - the string's bytes are not among the stack bytes that it stored;
+    - r2 and r13 hold their entry values at every instruction;
+    - a direct branch into another section may pass through ld's stub,
+      which sets r0, r11, r12 and CTR: they are arbitrary once it is taken."""
 
     def __init__(self, program, solver, entry):
         self.program, self.solver, self.e = program, solver, entry
@@ -178,6 +201,7 @@ class Question(Policy):
         return join_bytes([path.frame[k] for k in keys])
 
     def stepped(self, path, loc, r1_before):
+        self.reserved(path, loc)
         r1 = path.m.gpr[1]
         if r1.eq(r1_before):
             return
@@ -202,6 +226,15 @@ class Question(Policy):
                                 f"inside a frame, not to a frame's bottom")
             path.chain = tuple(c for c in path.chain if c[0] >= new)
         path.frame = {k: v for k, v in path.frame.items() if k >= new}
+
+    def reserved(self, path, loc):
+        """r2 and r13 as at entry after every instruction: one used as
+        scratch and restored is wrong all the same, since an interrupt or a
+        signal handler may read it at any instruction."""
+        m = path.m
+        if all(m.gpr[r].eq(self.e.m.gpr[r]) for r in C.RESERVED_GPR):
+            return
+        self.check(path, loc, self.e.reserved(m), "the reserved registers")
 
     def load(self, path, loc, address, size):
         d = self.stack_offset(path, address)
@@ -233,9 +266,25 @@ class Question(Policy):
             if d < bottom + 4 and bottom < d + size:
                 self.fail(path, f"{loc}: {violated(['the back chain'])}: stores at entry r1{d:+d}, "
                                 f"over the back chain word of the frame at entry r1{bottom:+d}")
-        for j, byte in enumerate(bytes_of(value, size)):
+        stored = bytes_of(value, size)
+        self.lr_save_store(path, loc, d, stored)
+        for j, byte in enumerate(stored):
             path.frame[d + j] = byte
         path.stored = path.stored | {d + j for j in range(size)}
+
+    def lr_save_store(self, path, loc, d, stored):
+        """A store into the caller's LR save word stores the entry LR's own
+        bytes there: a backtrace, from an interrupt or from a callee, reads
+        the word as the routine's return address."""
+        lo, hi = C.LR_SAVE
+        if d >= hi or d + len(stored) <= lo:
+            return
+        lr = bytes_of(self.e.lr, 4)
+        wrong = [byte == lr[d + j - lo] for j, byte in enumerate(stored)
+                 if lo <= d + j < hi and not byte.eq(lr[d + j - lo])]
+        if wrong:
+            self.check(path, loc, [(LR_SAVE_STORE, z3.And(*wrong))],
+                       f"a store at entry r1{d:+d}, into the caller's LR save word")
 
     def aligned(self, path, address, size):
         return self.solver.valid(self.facts(path), address & (size - 1) == 0)
@@ -280,6 +329,18 @@ class Question(Policy):
         if where[0] != section or not lo <= where[1] < hi:
             self.fail(path, f"{loc}: {violated(['branches only within the routine'])}: "
                             f"to {where[0]}+{where[1]:#x}, outside {section}+[{lo:#x}, {hi:#x})")
+
+    def stub(self, path, loc, where):
+        """A direct branch into another section: ld reaches a target too far
+        for it through a stub of its own (C.STUB_GPR), so that those
+        registers and CTR are arbitrary at the target."""
+        if loc.insn.name not in ("b", "bc") or where[0] == loc.section:
+            return
+        self.fresh += 1
+        tag = f"stub{self.fresh}."
+        for r in C.STUB_GPR:
+            path.m.gpr[r] = z3.BitVec(f"{tag}r{r}", 32)
+        path.m.ctr = z3.BitVec(f"{tag}ctr", 32)
 
     def preemptible(self, path, loc):
         sym = loc.symbol
@@ -715,10 +776,17 @@ def describe(q, model):
     return f"p={p:#x}, ch={ch:#x}"
 
 
+# A path's ghost value on the null path: the return addresses of the calls
+# into the object's own code that it made.
+CALLS_IN = "calls in"
+
+
 class NullPath(Question):
     """p null: one call of kern_assert with the contract's arguments, r1 the
-    bottom of the routine's own frame at it and the back chain whole from
-    there, no read of p, the result null.
+    bottom of the routine's own frame at it, the back chain whole from
+    there and a return address in each LR save word that a backtrace reads,
+    no read of p, the result null. The report may lie in another section,
+    past ld's stub (Question.stub), and be a function of its own.
     The callee has the powers that the ABI gives it: after the call, the
     volatile registers, all of XER, CTR and LR, every byte below the r1 that
     it received and its LR save word at 4(r1) are arbitrary."""
@@ -773,6 +841,7 @@ class NullPath(Question):
         self.chain_at_call(path, loc, d)
         path.calls.append(loc)
         self.reached(path)
+        self.return_addresses(path, loc, d)
         self.fresh += 1
         tag = f"after{self.fresh}."
         for r in C.VOLATILE_GPR:
@@ -787,6 +856,11 @@ class NullPath(Question):
 
     def branch(self, path, loc, where):
         self.preemptible(path, loc)  # its report may lie in another function
+        self.stub(path, loc, where)
+        if loc.insn.lk and where != (loc.section, loc.offset + 4):
+            # A call into the object's own code: LR its return address,
+            # which a frame of the callee's may hold (return_addresses).
+            path.ghost[CALLS_IN] = path.ghost.get(CALLS_IN, ()) + (path.m.lr,)
 
     def chain_at_call(self, path, loc, d):
         """The back chain from r1 (entry r1+d) up to the entry r1, link by
@@ -804,6 +878,32 @@ class NullPath(Question):
                 self.fail(path, f"{loc}: {claim}: the callee's LR save word, at entry r1{d + C.LR_SAVE[0]:+d}, "
                                 f"is the back chain word at entry r1{at:+d}")
             at = above[at]
+
+    def return_addresses(self, path, loc, d):
+        """What a backtrace from the callee reads as each frame's return
+        address: for the frame at the bottom b of a link b -> t of the back
+        chain, the LR save word at t+4, which the frame's callee writes.
+        Each must hold a return address: the caller's LR save word the
+        entry LR, and a word in the routine's own frames the entry LR or
+        the return address of a call into the object's code that the path
+        made. The callee writes its own, at 4(r1)."""
+        above = dict(path.chain)
+        at = d
+        while at in above:  # chain_at_call checked each link
+            top = above[at]
+            word = self.word_at(path, top + C.LR_SAVE[0])
+            wants = [self.e.lr] + (list(path.ghost.get(CALLS_IN, ())) if top != 0 else [])
+            where = f"the LR save word at entry r1{top + C.LR_SAVE[0]:+d}, the return address " \
+                    f"of the frame at entry r1{at:+d},"
+            if word is None:
+                self.fail(path, f"{loc}: {violated([RETURN_ADDRESSES])}: {where} holds nothing "
+                                "that the routine stored")
+            if not any(word.eq(w) for w in wants):
+                want = "the entry LR" if top == 0 else \
+                    "the entry LR nor the return address of a call that the path made"
+                self.check(path, loc, [(RETURN_ADDRESSES, z3.Or(*[word == w for w in wants]))],
+                           f"{where} not {want}")
+            at = top
 
     def ret(self, path, loc):
         e, m = self.e, path.m

@@ -329,7 +329,8 @@ def null(t, tally):
         raise run.Failed(_values(f), f.model)
     tally.proved("null", f"null path: one call of {t.callee} with the format, the qualifier, the "
                          f"condition, the file {t.file!r} and the line {line}, CR bit 6 clear, r1 "
-                         f"16-byte aligned and the bottom of its own frame, the back chain; p never "
+                         f"16-byte aligned and the bottom of its own frame, the back chain and the "
+                         f"return addresses in its LR save words; p never "
                          f"read; a null result; stack within [entry r1 - {q.depth}, entry r1]: "
                          f"{time.time() - start:.1f} s, {solver.queries} queries, "
                          f"largest {solver.most} resource units")
