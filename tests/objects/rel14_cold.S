@@ -1,9 +1,12 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
 /* Copyright (c) 2026 The zelk authors */
 /*
- * The null check's branch straight into the report's own section, as some
- * builds make it: a beq with R_PPC_REL14 against .text.unlikely.
- * expect: proved
+ * The null check's branch straight into the report's own section: a beq
+ * with R_PPC_REL14 against .text.unlikely. Its reach is 32 KiB, and ld
+ * makes no stub for it: a kernel whose cold code lies further away fails
+ * to link ("relocation truncated to fit"). Every method refuses it, reached
+ * or not.
+ * expect: refused: a conditional branch into another section, \.text\.unlikely
  */
 #include "shape.h"
 #include "linkage.h"
