@@ -968,8 +968,8 @@ def c_volatile(what):
 
 # name: (a pattern that each claim named by the failure must match, the
 # mutant). The tests say which methods must reject each
-# (tests/CMakeLists.txt); kept_registers, reserved_registers and volatile_registers are tables
-# of their own.
+# (tests/CMakeLists.txt); kept_registers, reserved_registers and
+# volatile_registers are tables of their own.
 CLAIMS = {
     "result": ("the result", c_result),
     "address": ("the address of byte k", c_address),
@@ -1007,8 +1007,8 @@ CLAIMS = {
 ABI_KEPT_GPR = [1, 2] + list(range(13, 32))
 ABI_KEPT_CR_FIELDS = [2, 3, 4]
 # Of them, those that no instruction may change (the thread pointer, the
-# small-data anchor): a mutant that changes one is refused at that
-# instruction, before any return, and one that restores it too.
+# small-data anchor): a mutant that changes one fails at that instruction,
+# before any return, and so does one that restores it.
 ABI_RESERVED_GPR = [2, 13]
 KEPT = {f"r{r}": (f"r{r} {'never changed' if r in ABI_RESERVED_GPR else 'kept'}",
                   c_kept_gpr(r) if r != 1 else c_kept_r1) for r in ABI_KEPT_GPR}
