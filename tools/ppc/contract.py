@@ -56,7 +56,7 @@ class Entry:
             self.r1 & 15 == 0, self.lr & 3 == 0,
             z3.UGE(self.r1, FRAME_MAX), z3.ULE(self.r1, bv(0xFFFFFFFF - 16))]
 
-    def reserved(self, m):
+    def reserved_claims(self, m):
         """(claim, fact) for the registers that no instruction may change."""
         return [(f"r{r} never changed", m.gpr[r] == self.m.gpr[r]) for r in RESERVED_GPR]
 

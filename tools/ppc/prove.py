@@ -99,10 +99,6 @@ def violated(claims):
     return "violated: " + ", ".join(claims)
 
 
-LR_SAVE_STORE = "only the entry LR in the caller's LR save word"
-RETURN_ADDRESSES = "return addresses in the LR save words at the call"
-
-
 class Question(Policy):
     """What loads, stores, calls and returns mean, for every method: the
     string's loads go to the contract (string_load), and the stack follows
@@ -234,7 +230,7 @@ class Question(Policy):
         m = path.m
         if all(m.gpr[r].eq(self.e.m.gpr[r]) for r in C.RESERVED_GPR):
             return
-        self.check(path, loc, self.e.reserved(m), "the reserved registers")
+        self.check(path, loc, self.e.reserved_claims(m), "the reserved registers")
 
     def load(self, path, loc, address, size):
         d = self.stack_offset(path, address)
@@ -283,7 +279,7 @@ class Question(Policy):
         wrong = [byte == lr[d + j - lo] for j, byte in enumerate(stored)
                  if lo <= d + j < hi and not byte.eq(lr[d + j - lo])]
         if wrong:
-            self.check(path, loc, [(LR_SAVE_STORE, z3.And(*wrong))],
+            self.check(path, loc, [("only the entry LR in the caller's LR save word", z3.And(*wrong))],
                        f"a store at entry r1{d:+d}, into the caller's LR save word")
 
     def aligned(self, path, address, size):
@@ -896,12 +892,14 @@ class NullPath(Question):
             where = f"the LR save word at entry r1{top + C.LR_SAVE[0]:+d}, the return address " \
                     f"of the frame at entry r1{at:+d},"
             if word is None:
-                self.fail(path, f"{loc}: {violated([RETURN_ADDRESSES])}: {where} holds nothing "
+                self.fail(path, f"{loc}: {violated(['return addresses in the LR save words at the call'])}: "
+                                f"{where} holds nothing "
                                 "that the routine stored")
             if not any(word.eq(w) for w in wants):
                 want = "the entry LR" if top == 0 else \
                     "the entry LR nor the return address of a call that the path made"
-                self.check(path, loc, [(RETURN_ADDRESSES, z3.Or(*[word == w for w in wants]))],
+                self.check(path, loc, [("return addresses in the LR save words at the call",
+                                        z3.Or(*[word == w for w in wants]))],
                            f"{where} not {want}")
             at = top
 

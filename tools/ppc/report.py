@@ -141,12 +141,14 @@ def spans(numbers):
 BODY_RULES = ("one body",)
 STACK_RULES = ("constant stack use", "r1 never above its entry value", "the back chain",
                "reads only the stack bytes that it stored", "stores only into its own frame",
-               "the return to the caller", "no branch to a preemptible symbol")
+               "only the entry LR in the caller's LR save word", "the return to the caller",
+               "no branch to a preemptible symbol")
 NORMAL_RULES = ("byte loads only", "calls nothing", "branches only within the routine",
                 "termination")
 BOUNDED_RULES = ("every string returns",)
 NULL_RULES = ("calls only {callee}", "one call of {callee}", "r1 the bottom of its own frame at the call",
-              "the back chain at the call", "p never read", "reads only its own frame and data",
+              "the back chain at the call", "return addresses in the LR save words at the call",
+              "p never read", "reads only its own frame and data",
               "the null path returns")
 
 
@@ -180,6 +182,9 @@ class _Named:
 
     def null_return(self):
         return self.names(C.null_return_claims(self.e, self.m))
+
+    def reserved(self):
+        return self.names(self.e.reserved_claims(self.m))
 
     def results(self):
         """The claims on the value that a return gives, r3."""
@@ -237,7 +242,7 @@ def claims(t, method, line=None):
     else:
         names = NAMED.loads() + NAMED.normal_return() + list(NORMAL_RULES) + \
             (list(BOUNDED_RULES) if method == "bounded" else [])
-    return _grouped(names + list(STACK_RULES))
+    return _grouped(names + NAMED.reserved() + list(STACK_RULES))
 
 
 def assumptions(t, methods):
@@ -254,7 +259,9 @@ def assumptions(t, methods):
         "the stack (the ABI, which has no red zone): every byte below the current r1 may change "
         "at any instruction (an interrupt or a signal handler may write it), so a load from "
         "there reads any value; the caller's LR save word, entry r1"
-        f"{C.LR_SAVE[0]:+d} to entry r1{C.LR_SAVE[1]:+d}, is the routine's to write; what the "
+        f"{C.LR_SAVE[0]:+d} to entry r1{C.LR_SAVE[1]:+d}, is the routine's to write the entry LR "
+        "into; a direct branch into another section may pass through a stub of ld's, which may "
+        f"change {_registers(C.STUB_GPR, [])} and CTR; what the "
         "ABI asks of the routine (r1 a constant offset, never above its entry value and at most "
         f"{C.FRAME_MAX} below it, the back chain, stores only into its own frame) is claimed, "
         "not assumed"]
