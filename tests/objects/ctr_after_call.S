@@ -14,7 +14,6 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r30, .LCTOC1, 0
 	got2_arguments
@@ -30,3 +29,4 @@ ENTRY(.Lend - NAME(strrchr))
 	bdnzlr
 	li r3, 1
 	blr
+.Lend:

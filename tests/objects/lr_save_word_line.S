@@ -13,7 +13,6 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	stwu r1, -16(r1)
 	mflr r0
@@ -35,3 +34,4 @@ ENTRY(.Lend - NAME(strrchr))
 	addi r1, r1, 16
 	mtlr r0
 	blr
+.Lend:

@@ -5,6 +5,7 @@
  * program or library that defines the same name takes the branch over, as
  * it does a global one.
  * expect: violated: no branch to a preemptible symbol
+ * symbols: unchecked
  * linker: unchecked
  * methods: inductive bounded
  */
@@ -32,6 +33,6 @@ NAME(strrchr_loop):
 .Ldone:
 	mr r3, r5
 	blr
-.Lend:
 .Lreport:
 	report_pic
+.Lend:

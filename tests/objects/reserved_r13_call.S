@@ -15,7 +15,6 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r30, .LCTOC1, 0
 	got2_arguments
@@ -25,3 +24,4 @@ ENTRY(.Lend - NAME(strrchr))
 	bl NAME(kern_assert) + 32768@plt
 	lwz r13, 12(r1)
 	report_leave r30
+.Lend:
