@@ -26,17 +26,17 @@
 static char *report_null_string(int line) __asm__("report_null_string");
 [[gnu::always_inline]] static inline char *chars(const unsigned char *s);
 
-#if defined(__clang__) && defined(__powerpc__)
+#if defined(__clang__) && defined(__powerpc__) && defined(__OPTIMIZE__)
 // The call in asm, with a frame of its own: clang makes no tail call on
 // 32-bit PowerPC, and its call would cost every call of strrchr a frame.
+// The asm saves LR above r1, in the caller's word: -O0 frames strrchr.
 #define REPORT_NULL_STRING(line)                                               \
 	{                                                                      \
 		asm volatile(                                                  \
 		    "mflr 0\n\tstw 0,4(1)\n\tstwu 1,-16(1)\n\tli 3,%0\n\t"     \
 		    "bl report_null_string\n\t"                                \
 		    "addi 1,1,16\n\tlwz 0,4(1)\n\tmtlr 0"                      \
-		    :                                                          \
-		    : "i"(line)                                                \
+		    : : "i"(line)                                              \
 		    : "r0", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10",   \
 		      "r11", "r12", "ctr", "xer", "cr0", "cr1", "cr5", "cr6",  \
 		      "cr7", "memory");                                        \
