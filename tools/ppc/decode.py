@@ -7,20 +7,30 @@ decode(word) gives an Insn: the operation's name (the base mnemonic, with
 no '.' or 'o' suffix but for andi./andis./addic., which have no other
 form), its operands as fields, and what kind of memory access it makes.
 A word whose operation, operand form or reserved bits the decoder does not
-know raises Unknown: it is never guessed. The forms known are the user-level
-integer instructions that compilers emit for 32-bit code, with the
-multiple-word load and store (lmw, stmw), the data cache touches (dcbt,
-dcbtst) and sync; floating point, string loads, traps, system calls and the
-other cache and storage controls are refused. Reserved bits that are set,
-and the invalid forms (a load with update whose base is 0 or its target,
-lmw whose base is among the registers that it loads, a 64-bit compare),
-are refused, whether qemu refuses them or runs them.
+know raises Unknown, which names the operation where it can (`mnemonic`): it
+is never guessed. The forms known are the user-level integer instructions
+that compilers emit for 32-bit code, with the multiple-word load and store
+(lmw, stmw); the hints and orderings that change no register and no byte
+that a lone thread can see: the data cache touches (dcbt and dcbtst, with
+any TH), dcbf, sync and lwsync (sync 1), eieio and isync; the traps that
+never trap (tw and twi with TO 0); and the reads of the time base (mftb, and
+mfspr of TBL or TBU), which give an arbitrary value. Floating point, string
+loads, traps that may trap, system calls and the other cache and storage
+controls are refused. Reserved bits that are set, and the invalid forms (a
+load with update whose base is 0 or its target, lmw whose base is among the
+registers that it loads, a 64-bit compare), are refused, whether qemu
+refuses them or runs them.
 """
 from dataclasses import dataclass
 
 
 class Unknown(Exception):
-    """A word that the decoder does not know."""
+    """A word that the decoder does not know; `mnemonic` names its
+    operation where the word's opcode says what it is, else its opcode."""
+
+    def __init__(self, message, mnemonic):
+        super().__init__(message)
+        self.mnemonic = mnemonic
 
 
 def _sext(value, bits):
@@ -65,6 +75,8 @@ class Insn:
 
     @property
     def mnemonic(self):
+        if self.is_branch:  # the link bit and the absolute bit are part of the name
+            return self.name + ("l" if self.lk else "") + ("a" if self.aa else "")
         return self.name + ("o" if self.oe else "") + ("." if self.rc and not self.name.endswith(".") else "")
 
     @property
@@ -117,8 +129,12 @@ class Insn:
             return {self.ra, self.rb} if self.name not in ("addze", "addme", "subfze", "subfme", "neg") else {self.ra}
         if self.name in ("mtspr", "mtcrf"):
             return {self.rt}
-        if self.name in _TOUCH_NAMES:
+        if self.name in TOUCH_NAMES:
             return ({self.ra} - {0}) | {self.rb}
+        if self.name == "tw":
+            return {self.ra, self.rb}
+        if self.name == "twi":
+            return {self.ra}
         return set()
 
     def __str__(self):
@@ -127,7 +143,7 @@ class Insn:
 
 _WRITES_RT = {"addi", "addis", "addic", "addic.", "subfic", "mulli", "add", "addc", "adde",
               "addze", "addme", "subf", "subfc", "subfe", "subfze", "subfme", "neg", "mullw",
-              "mulhw", "mulhwu", "mfspr", "mfcr"}
+              "mulhw", "mulhwu", "mfspr", "mfcr", "mftb"}
 _WRITES_RA = {"ori", "oris", "xori", "xoris", "andi.", "andis.", "and", "andc", "or", "orc",
               "xor", "nor", "nand", "eqv", "slw", "srw", "sraw", "srawi", "cntlzw", "extsb",
               "extsh", "rlwinm", "rlwnm", "rlwimi"}
@@ -190,28 +206,74 @@ _XO31 = {
     232: ("subfme", True, False), 104: ("neg", True, False), 235: ("mullw", True, True),
     75: ("mulhw", False, True), 11: ("mulhwu", False, True),
 }
-# Opcode 31's data cache touches, by the 10-bit extended opcode: hints that
-# name an address and change no register or byte of memory.
-_TOUCHES = {278: "dcbt", 246: "dcbtst"}
-_TOUCH_NAMES = set(_TOUCHES.values())
-SYNC_WORD = 0x7C0004AC  # sync, L 0: lwsync and ptesync are not known
+# Opcode 31's data cache hints, by the 10-bit extended opcode: each names an
+# address and changes no register or byte of memory. dcbt and dcbtst take
+# any TH (bits 6-10), which says only how far ahead to fetch; dcbf's bits
+# 6-10 must be 0 (its L forms are not 32-bit code).
+_TOUCHES = {278: "dcbt", 246: "dcbtst", 86: "dcbf"}
+TOUCH_NAMES = set(_TOUCHES.values())
+_TOUCHES_TH = {"dcbt", "dcbtst"}
+SYNC_WORD = 0x7C0004AC  # sync, L 0
+SYNC_NAMES = {0: "sync", 1: "lwsync"}  # by L: ptesync (2) is not user-level code
+EIEIO_WORD, ISYNC_WORD = 0x7C0006AC, 0x4C00012C
+# Operations that change nothing that the contract speaks of: orderings and
+# traps that never trap.
+ORDERINGS = {"sync", "lwsync", "eieio", "isync"}
+TW_XO, MFTB_XO = 4, 371
 _XL19_CR = {257: "crand", 449: "cror", 193: "crxor", 225: "crnand", 33: "crnor",
             289: "creqv", 129: "crandc", 417: "crorc"}
 SPRS = {1: "xer", 8: "lr", 9: "ctr"}
+# The time base, which mftb and mfspr read (and only a supervisor writes):
+# a value that the routine cannot know.
+TIME_BASE = {268: "tbl", 269: "tbu"}
+
+# Names of the operations that the decoder does not know, for its refusals:
+# by primary opcode, and opcode 31's by extended opcode.
+_UNKNOWN_PRIMARY = {2: "tdi", 3: "twi", 4: "vector or SPE operation", 17: "sc",
+                    30: "64-bit rotate", 48: "lfs", 49: "lfsu", 50: "lfd", 51: "lfdu",
+                    52: "stfs", 53: "stfsu", 54: "stfd", 55: "stfdu", 58: "ld",
+                    59: "floating-point operation", 62: "std", 63: "floating-point operation"}
+_UNKNOWN_63 = {72: "fmr", 40: "fneg", 264: "fabs", 136: "fnabs", 0: "fcmpu", 32: "fcmpo",
+               12: "frsp", 14: "fctiw", 15: "fctiwz", 583: "mffs", 711: "mtfsf"}
+_UNKNOWN_31 = {4: "tw", 68: "td", 20: "lwarx", 150: "stwcx.", 597: "lswi", 533: "lswx",
+               725: "stswi", 661: "stswx", 534: "lwbrx", 662: "stwbrx", 790: "lhbrx",
+               918: "sthbrx", 54: "dcbst", 470: "dcbi", 1014: "dcbz", 982: "icbi",
+               758: "dcba", 83: "mfmsr", 146: "mtmsr", 210: "mtsr", 595: "mfsr",
+               371: "mftb", 339: "mfspr", 467: "mtspr", 491: "divw", 459: "divwu",
+               598: "sync", 854: "eieio", 310: "eciwx", 438: "ecowx", 306: "tlbie",
+               566: "tlbsync", 535: "lfsx", 599: "lfdx", 663: "stfsx", 727: "stfdx",
+               21: "ldx", 149: "stdx", 58: "cntlzd", 986: "extsw", 19: "mfcr", 144: "mtcrf"}
+_UNKNOWN_19 = {150: "isync", 50: "rfi", 18: "rfid", 16: "bclr", 528: "bcctr", 0: "mcrf"}
 
 
-def _refuse(word, why):
-    raise Unknown(f"{word:08x}: {why}")
+def unknown_mnemonic(word):
+    """A name for a word's operation, from its opcode alone."""
+    op = word >> 26
+    if op in _D_MEM or op in _D_MULTIPLE:
+        return {**_D_MEM, **_D_MULTIPLE}[op][0]
+    xo10 = (word >> 1) & 0x3FF
+    if op == 31:
+        name = _UNKNOWN_31.get(xo10) or _UNKNOWN_31.get(xo10 & 0x1FF)
+        return name or f"opcode 31, extended opcode {xo10}"
+    if op == 63:
+        return _UNKNOWN_63.get(xo10) or _UNKNOWN_63.get(xo10 & 0x1F) or _UNKNOWN_PRIMARY[op]
+    if op == 19:
+        return _UNKNOWN_19.get(xo10, f"opcode 19, extended opcode {xo10}")
+    return _UNKNOWN_PRIMARY.get(op, f"primary opcode {op}")
+
+
+def _refuse(word, why, name=None):
+    raise Unknown(f"{word:08x}: {why}", name or unknown_mnemonic(word))
 
 
 def _refuse_invalid_update(word, name, acc, ra, rt):
     if acc.update and (ra == 0 or (acc.kind == "load" and ra == rt)):
-        _refuse(word, f"{name} with rA {ra} and rT {rt}: an invalid form")
+        _refuse(word, f"{name} with rA {ra} and rT {rt}: an invalid form", name)
 
 
-def _refuse_wide_compare(word):
+def _refuse_wide_compare(word, name):
     if word & 0x00600000:
-        _refuse(word, "a compare with reserved bit 9 or L set (64-bit compares are not 32-bit code)")
+        _refuse(word, "a compare with reserved bit 9 or L set (64-bit compares are not 32-bit code)", name)
 
 
 def decode(word):
@@ -233,12 +295,16 @@ def decode(word):
             _refuse(word, f"lmw with rA {ra} among the registers loaded, r{rt} to r31: an invalid form")
         return Insn(word, name, "D", rt=rt, ra=ra, imm=_sext(low16, 16), access=acc)
     if op in (10, 11):
-        _refuse_wide_compare(word)
+        _refuse_wide_compare(word, "cmpli" if op == 10 else "cmpi")
         return Insn(word, "cmpli" if op == 10 else "cmpi", "D", rt=rt, ra=ra,
                     imm=low16 if op == 10 else _sext(low16, 16), crf=rt >> 2)
     if op == 18:
         return Insn(word, "b", "I", disp=_sext(word & 0x03FFFFFC, 26),
                     aa=bool(word & 2), lk=bool(word & 1))
+    if op == 3:
+        if rt:
+            _refuse(word, f"twi with TO {rt}: a trap that may trap", "twi")
+        return Insn(word, "twi", "D", rt=rt, ra=ra, imm=_sext(low16, 16))
     if op == 16:
         return Insn(word, "bc", "B", rt=rt, ra=ra, disp=_sext(word & 0xFFFC, 16),
                     aa=bool(word & 2), lk=bool(word & 1))
@@ -251,9 +317,13 @@ def decode(word):
                 _refuse(word, "bcctr that decrements CTR: an invalid form")
             return Insn(word, "bclr" if xo == 16 else "bcctr", "XL", rt=rt, ra=ra,
                         lk=bool(word & 1))
+        if xo == ISYNC_WORD >> 1 & 0x3FF:
+            if word != ISYNC_WORD:
+                _refuse(word, "isync with reserved bits set", "isync")
+            return Insn(word, "isync", "XL")
         if xo in _XL19_CR:
             if rc:
-                _refuse(word, "a condition-register operation with bit 31 set")
+                _refuse(word, "a condition-register operation with bit 31 set", _XL19_CR[xo])
             return Insn(word, _XL19_CR[xo], "XL", rt=rt, ra=ra, rb=rb)
         if xo == 0:
             if word & 0x0063F801:
@@ -274,30 +344,47 @@ def _decode31(word, rt, ra, rb, rc):
     if xo10 in _X31_MEM:
         name, acc = _X31_MEM[xo10]
         if rc:
-            _refuse(word, f"{name} with bit 31 set")
+            _refuse(word, f"{name} with bit 31 set", name)
         _refuse_invalid_update(word, name, acc, ra, rt)
         return Insn(word, name, "X", rt=rt, ra=ra, rb=rb, access=acc)
     if xo10 in _TOUCHES:
-        if rt or rc:
-            _refuse(word, f"{_TOUCHES[xo10]} with TH or bit 31 set")
-        return Insn(word, _TOUCHES[xo10], "X", ra=ra, rb=rb)
+        name = _TOUCHES[xo10]
+        if rc or (rt and name not in _TOUCHES_TH):
+            _refuse(word, f"{name} with bits 6-10 or bit 31 set", name)
+        return Insn(word, name, "X", rt=rt, ra=ra, rb=rb)
     if xo10 == SYNC_WORD >> 1 & 0x3FF:
-        if word != SYNC_WORD:
-            _refuse(word, "sync with L or reserved bits set (lwsync and ptesync are not known)")
-        return Insn(word, "sync", "X")
+        level = rt & 3
+        if word & ~(3 << 21) != SYNC_WORD or level not in SYNC_NAMES:
+            _refuse(word, f"sync with L {level} or reserved bits set (ptesync is not user-level code)", "sync")
+        return Insn(word, SYNC_NAMES[level], "X", rt=level)
+    if xo10 == EIEIO_WORD >> 1 & 0x3FF:
+        if word != EIEIO_WORD:
+            _refuse(word, "eieio with reserved bits set", "eieio")
+        return Insn(word, "eieio", "X")
+    if xo10 == TW_XO:
+        if rc:
+            _refuse(word, "tw with bit 31 set", "tw")
+        if rt:
+            _refuse(word, f"tw with TO {rt}: a trap that may trap", "tw")
+        return Insn(word, "tw", "X", rt=rt, ra=ra, rb=rb)
+    if xo10 == MFTB_XO:
+        tbr = ((word >> 16) & 31) | (((word >> 11) & 31) << 5)
+        if rc or tbr not in TIME_BASE:
+            _refuse(word, f"mftb of TBR {tbr} or with bit 31 set", "mftb")
+        return Insn(word, "mftb", "XFX", rt=rt, spr=tbr)
     if xo10 in _X31:
         name, rc_ok, shape = _X31[xo10]
         if rc and not rc_ok:
-            _refuse(word, f"{name} with bit 31 set")
+            _refuse(word, f"{name} with bit 31 set", name)
         if shape == "cmp":
-            _refuse_wide_compare(word)
+            _refuse_wide_compare(word, name)
             return Insn(word, name, "X", rt=rt, ra=ra, rb=rb, crf=rt >> 2)
         if shape == "rs_ra" and rb:
-            _refuse(word, f"{name} with rB set")
+            _refuse(word, f"{name} with rB set", name)
         if shape == "spr":
             spr = ((word >> 16) & 31) | (((word >> 11) & 31) << 5)
-            if spr not in SPRS:
-                _refuse(word, f"{name} of SPR {spr}")
+            if spr not in SPRS and not (name == "mfspr" and spr in TIME_BASE):
+                _refuse(word, f"{name} of SPR {spr}", name)
             return Insn(word, name, "XFX", rt=rt, spr=spr)
         if shape == "mfcr":
             if word & 0x001FF800:
@@ -313,9 +400,9 @@ def _decode31(word, rt, ra, rb, rc):
         name, oe_ok, takes_rb = _XO31[xo9]
         oe = bool(word & 0x400)
         if oe and not oe_ok:
-            _refuse(word, f"{name} with OE set")
+            _refuse(word, f"{name} with OE set", name)
         if not takes_rb and rb:
-            _refuse(word, f"{name} with rB set")
+            _refuse(word, f"{name} with rB set", name)
         return Insn(word, name, "XO", rt=rt, ra=ra, rb=rb, rc=rc, oe=oe)
     _refuse(word, f"opcode 31, extended opcode {xo10}")
 
@@ -326,10 +413,17 @@ def _operands(i):
         if i.access.indexed:
             return f"{r(i.rt)},{r(i.ra)},{r(i.rb)}"
         return f"{r(i.rt)},{i.imm}({r(i.ra)})"
-    if i.name in _TOUCH_NAMES:
-        return f"{i.ra},{r(i.rb)}" if i.ra == 0 else f"{r(i.ra)},{r(i.rb)}"
-    if i.name == "sync":
+    if i.name in TOUCH_NAMES:
+        out = f"{i.ra},{r(i.rb)}" if i.ra == 0 else f"{r(i.ra)},{r(i.rb)}"
+        return out + (f",{i.rt}" if i.rt else "")
+    if i.name in ORDERINGS:
         return ""
+    if i.name == "tw":
+        return f"{i.rt},{r(i.ra)},{r(i.rb)}"
+    if i.name == "twi":
+        return f"{i.rt},{r(i.ra)},{i.imm}"
+    if i.name == "mftb":
+        return f"{r(i.rt)},{TIME_BASE[i.spr]}"
     if i.name in ("cmpi", "cmpli"):
         return f"cr{i.crf},{r(i.ra)},{i.imm}"
     if i.name in ("cmp", "cmpl"):
@@ -348,7 +442,7 @@ def _operands(i):
         third = r(i.rb) if i.name == "rlwnm" else str(i.rb)
         return f"{r(i.ra)},{r(i.rt)},{third},{i.mb},{i.me}"
     if i.name in ("mfspr", "mtspr"):
-        return f"{r(i.rt)},{SPRS[i.spr]}"
+        return f"{r(i.rt)},{SPRS.get(i.spr) or TIME_BASE[i.spr]}"
     if i.name == "mfcr":
         return r(i.rt)
     if i.name == "mtcrf":
@@ -425,7 +519,14 @@ def operation_words():
             words.append(w | 3 << 21 | 4 << 16 if shape not in ("mfcr", "mtcrf") else w | 3 << 21)
     for xo in _X31_MEM:
         words.append(31 << 26 | 3 << 21 | 4 << 16 | 5 << 11 | xo << 1)
-    words += [31 << 26 | 4 << 16 | 5 << 11 | xo << 1 for xo in _TOUCHES] + [SYNC_WORD]
+    words += [31 << 26 | 4 << 16 | 5 << 11 | xo << 1 for xo in _TOUCHES]
+    words += [31 << 26 | 8 << 21 | 4 << 16 | 5 << 11 | xo << 1 for xo, n in _TOUCHES.items()
+              if n in _TOUCHES_TH]
+    words += [SYNC_WORD | level << 21 for level in SYNC_NAMES] + [EIEIO_WORD, ISYNC_WORD]
+    words += [31 << 26 | 4 << 16 | 5 << 11 | TW_XO << 1, encode_d(3, 0, 4, 8)]
+    for tbr in TIME_BASE:
+        field = (tbr & 31) << 16 | (tbr >> 5) << 11
+        words += [31 << 26 | 3 << 21 | field | MFTB_XO << 1, 31 << 26 | 3 << 21 | field | 339 << 1]
     for xo, (name, oe_ok, takes_rb) in _XO31.items():
         for oe in ((0, 1) if oe_ok else (0,)):
             for rc in (0, 1):

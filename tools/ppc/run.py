@@ -435,6 +435,12 @@ def _flags(flags):
         (f" and {flags & ~0x80000637:#x}" if flags & ~0x80000637 else "")
 
 
+def not_modelled(section, offset, unknown):
+    """The refusal of a word that the decoder does not know: never a claim
+    violated, whatever the word would do."""
+    return f"an instruction not modelled: {unknown.mnemonic} at {section}+{offset:#x} ({unknown})"
+
+
 class Program:
     def __init__(self, path):
         try:
@@ -750,7 +756,7 @@ class Program:
             at = r.offset & ~3
             loc = self.code.get((r.section, at))
             if isinstance(loc, Unknown):
-                raise Refused(f"{where}: on a word the decoder does not know ({loc})")
+                raise Refused(f"{where}: on {not_modelled(r.section, at, loc)}")
             if (r.type in BRANCH24 and loc.insn.name == "b" or r.type in BRANCH14 and loc.insn.name == "bc") \
                     and r.offset == at and not loc.insn.aa:
                 sym = r.symbol
@@ -827,14 +833,14 @@ class Program:
         for name in self.code_sections(start):
             for (sec, off), loc in sorted(self.code.items()):
                 if sec == name and isinstance(loc, Unknown):
-                    raise Refused(f"{sec}+{off:#x}: an instruction the decoder does not know: {loc}")
+                    raise Refused(not_modelled(sec, off, loc))
 
     def at(self, section, offset):
         loc = self.code.get((section, offset))
         if loc is None:
             raise Refused(f"execution reaches {section}+{offset:#x}, outside the object's code")
         if isinstance(loc, Unknown):
-            raise Refused(f"{section}+{offset:#x}: an instruction the decoder does not know: {loc}")
+            raise Refused(not_modelled(section, offset, loc))
         return loc
 
     def _patches(self, section, lo, hi):
@@ -999,7 +1005,12 @@ class Program:
                 out.append(to)
         if i.name != "b" and i.bo & 0x14 != 0x14:  # a conditional branch falls through
             out.append(fall)
-        if i.lk:
+        # A call returns to the word after it; bclrl is no call: it goes to
+        # LR, the caller's return address or a word that the run names, and
+        # a return to its next word would be another branch's (the run
+        # follows it where it goes), so that the next word is no successor,
+        # at a section's end or in its middle.
+        if i.lk and i.name != "bclr":
             out.append(fall)
         return out
 

@@ -20,9 +20,11 @@ that the linker would have put in the field.
 SEMANTICS maps each operation's name to its function, so that a test can
 plant a fault in one of them and watch the cross-check against qemu fail.
 """
+import itertools
+
 import z3
 
-from ppc.decode import ACCESSES, SPRS
+from ppc.decode import ACCESSES, ORDERINGS, SPRS, TIME_BASE
 
 W = 32
 MASK = 0xFFFFFFFF
@@ -394,11 +396,29 @@ def s_stmw(m, i, imm16, mem, cia):
 
 
 def s_no_effect(m, i, imm16, mem, cia):
-    """dcbt and dcbtst are hints: they may bring a block into the cache, but
-    they never fault and architecturally read nothing, so that the memory
-    is not asked about them: a touch of p is no read of the string, nor of
-    a null p. sync orders accesses, which a lone thread cannot see. None
-    changes a register."""
+    """dcbt, dcbtst and dcbf are hints: they may move a block between the
+    cache and memory, but they never fault and architecturally read nothing,
+    so that the memory is not asked about them: a touch of p is no read of
+    the string, nor of a null p. sync, lwsync, eieio and isync order
+    accesses and fetches, which a lone thread cannot see; tw and twi with TO
+    0 compare nothing and never trap. None changes a register."""
+
+
+# Each read of the time base is a value of its own, which nothing constrains.
+TIME_BASE_READ = "timebase"
+_time_base_reads = itertools.count()
+
+
+def is_arbitrary(term):
+    """Whether a term is a value that the semantics made up (a time base
+    read), which any value of the machine may stand for."""
+    return z3.is_const(term) and str(term).startswith(TIME_BASE_READ)
+
+
+def s_time_base(m, i, imm16, mem, cia):
+    """mftb, or mfspr of TBL or TBU: the time base runs on its own, so that
+    the routine reads a value that it cannot know."""
+    m.gpr[i.rt] = z3.BitVec(f"{TIME_BASE_READ}{next(_time_base_reads)}", W)
 
 
 # -- branches
@@ -454,6 +474,8 @@ def s_mcrf(m, i, imm16, mem, cia):
 
 
 def s_mfspr(m, i, imm16, mem, cia):
+    if i.spr in TIME_BASE:
+        return s_time_base(m, i, imm16, mem, cia)
     spr = SPRS[i.spr]
     m.gpr[i.rt] = {"lr": m.lr, "ctr": m.ctr}[spr] if spr != "xer" else m.xer_word()
 
@@ -492,8 +514,8 @@ SEMANTICS.update({name: _xo(f) for name, f in XO_COMPUTE.items()})
 SEMANTICS.update({name: _x(f) for name, f in X_COMPUTE.items()})
 SEMANTICS.update({name: _cr_op(f) for name, f in _CR_OPS.items()})
 SEMANTICS.update({name: s_load if acc.kind == "load" else s_store for name, acc in ACCESSES.items()})
-SEMANTICS.update({"lmw": s_lmw, "stmw": s_stmw, "dcbt": s_no_effect, "dcbtst": s_no_effect,
-                  "sync": s_no_effect})
+SEMANTICS.update({"lmw": s_lmw, "stmw": s_stmw, "mftb": s_time_base})
+SEMANTICS.update({name: s_no_effect for name in ("dcbt", "dcbtst", "dcbf", "tw", "twi") + tuple(ORDERINGS)})
 
 
 def step(m, insn, cia, memory, imm16=None):

@@ -43,7 +43,10 @@ from unicorn import ppc_const as P
 
 from ppc import elf as elfmod
 from ppc import semantics as S
-from ppc.decode import Unknown, decode, decode_words, operation_words
+from ppc.decode import ORDERINGS, TIME_BASE, TOUCH_NAMES, Access, Unknown, decode, decode_words, \
+    operation_words
+
+TOUCH = Access("load", 1, indexed=True)
 
 # The code sits in the middle of 64 MiB of mapped memory, so that any
 # relative branch lands in it; indirect branches are given targets there.
@@ -113,7 +116,7 @@ def _operand_mask(insn):
         return 0x03FFFFFC
     if insn.name in ("bclr", "bcctr"):
         return 0x03FF0000
-    if insn.name in ("mfspr", "mtspr", "mfcr"):
+    if insn.name in ("mfspr", "mtspr", "mfcr", "mftb"):
         return 0x03E00000
     if insn.name == "mtcrf":
         return 0x03E00000 | 0xFF << 12
@@ -126,8 +129,12 @@ def _operand_mask(insn):
     if insn.name in ("lmw", "stmw"):
         return 0x03FFFFFC  # a word-aligned displacement, so that the address is one
     if insn.name in ("dcbt", "dcbtst"):
+        return 0x03FFF800  # TH too
+    if insn.name in ("dcbf", "tw"):
         return 0x001FF800
-    if insn.name == "sync":
+    if insn.name == "twi":
+        return 0x001FFFFF
+    if insn.name in ORDERINGS:
         return 0
     if insn.form == "D":
         return 0x03FFFFFF
@@ -269,7 +276,10 @@ def machine_state(m, ev):
 
 
 def _constant(t):
-    return z3.simplify(t).as_long() & 0xFFFFFFFF
+    """A constant term's value; None for a value that the semantics made up
+    (a read of the time base), which stands for any that qemu gives."""
+    t = z3.simplify(t)
+    return None if S.is_arbitrary(t) else t.as_long() & 0xFFFFFFFF
 
 
 def semantics_run(insn, state, memory, relocated=False):
@@ -325,10 +335,12 @@ def random_state(rng, insn, run=None):
         else:
             g[ra], g[rb] = relate(rng, g[ra])
     memory = {}
-    acc = insn.access
+    # A cache hint names a byte as an indexed load does; qemu probes dcbf's
+    # as a load's, so that it is given mapped memory.
+    acc = insn.access or (TOUCH if insn.name in TOUCH_NAMES else None)
     if acc:
         # lmw and stmw: a word for each register from rT, word-aligned.
-        span = acc.size * len(insn.registers())
+        span = acc.size * (len(insn.registers()) if insn.access else 1)
         ea = DATA + rng.randrange(16, DATA_SIZE - 32 - span) & (~3 if acc.multiple else ~1)
         if rng.random() < 0.25:
             # Where the base and the displacement carry across the boundary
@@ -366,7 +378,7 @@ def state_differences(want, got, what=""):
     prefix = f"{what}: " if what else ""
     out = []
     for i, (x, y) in enumerate(zip(want["gpr"], got["gpr"])):
-        if x != y:
+        if y is not None and x != y:
             out.append(f"{prefix}r{i} {x:#x} (qemu) vs {y:#x}")
     for k in ("cr", "xer", "lr", "ctr", "pc"):
         if k in want and want[k] != got[k]:
@@ -491,6 +503,10 @@ def plant_fault(name):
     return operations
 
 
+def reads_time_base(insn):
+    return insn.name in ("mftb", "mfspr") and insn.spr in TIME_BASE
+
+
 def object_words(paths):
     words = []
     for path in paths:
@@ -540,6 +556,8 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
     # refuses is counted, with whether qemu refused it too.
     flipped_refused = qemu_also = 0
     for i in forms.values():
+        if reads_time_base(i):
+            continue  # its neighbours read the time base too, or write it
         fixed = ~_operand_mask(i) & 0xFFFFFFFF
         for bit in range(32):
             if not fixed >> bit & 1:
@@ -552,12 +570,17 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
                 state, memory = random_state(rng, decode(NOP_WORD))
                 qemu_also += "error" in ex.run(w, state, memory)
                 continue
-            if j.aa:
+            if j.aa or reads_time_base(j):
                 continue  # an absolute branch would leave the mapped code
             cases.append((j, "flipped"))
     runs = mismatched = 0
     mismatched_ops = {}
     shown = 0
+    # Unicorn's qemu has no time base (a read of it stops the process): a
+    # read of the time base is checked by the decoder's tests alone.
+    untimed = [(i, o) for i, o in cases if not reads_time_base(i)]
+    print(f"{len(cases) - len(untimed)} words that read the time base not run: Unicorn has no time base")
+    cases = untimed
     for insn, origin in cases:
         w = insn.word
         # A planted fault is looked for in the words that it changes; the
