@@ -465,11 +465,22 @@ def _free_vars(term):
 class Inductive:
     """The proof for every length."""
 
+    # The candidates in two tiers: the registers', the stack's and the
+    # bytes' facts, and CTR's where a branch counts it; then, only once a
+    # failure of those does not reproduce on a run, the CR bits' facts too,
+    # which cost every object that proves without them.
+    TIERS = (False, True)
+    # The longest string before a loop head that a counterexample's run
+    # builds; a counterexample at a head further on is not run.
+    PREFIX_MAX = 4096
+
     def __init__(self, program, entry_symbol, solver=None):
         self.program = program
         self.solver = solver or Solver()
+        self.entry_symbol = entry_symbol
         self.begin = Start(program, entry_symbol)
         self.e, self.start = self.begin.e, self.begin.where
+        self.conditions = False
         self.heads = {}
         self.edges = {}
         self.depth = 0
@@ -513,7 +524,73 @@ class Inductive:
                     cands.append(Candidate(f"stack r1{k:+d} = {tname}", word == term, ("frame", k), term))
         for name, fact in C.ghost_facts(self.e, head.ghost):
             cands.append(Candidate(name, fact))
+        if self.conditions:
+            cands += self.condition_candidates(head)
+        cands += self.count_candidates(head, first, inputs)
         head.candidates = cands
+
+    def code(self):
+        """The instructions of the function's code sections."""
+        if not hasattr(self, "_code"):
+            names = self.program.code_sections(self.start)
+            self._code = [loc for (sec, _), loc in sorted(self.program.code.items())
+                          if sec in names and isinstance(loc, Located)]
+        return self._code
+
+    def tested_bits(self):
+        """The CR bits that a conditional branch of the function tests."""
+        return {loc.insn.bi for loc in self.code() if loc.insn.is_branch and loc.insn.name != "b"
+                and not loc.insn.bo & 0x10}
+
+    def condition_candidates(self, head):
+        """A CR bit that a branch tests, as the compare or the recording
+        operation of the function that may have set it left it: its relation
+        to the compared registers as they stand at the head (CR0.EQ =
+        (r9 = 0) for cmpwi r9,0; rlwinm. r0,... gives CR0.EQ = (r0 = 0)).
+        A branch that tests a bit again, after a loop head, takes the
+        compare's answer from these and the registers' own facts."""
+        v, tested = head.vars, self.tested_bits()
+        out, seen = [], set()
+
+        def add(bit, name, fact):
+            if bit in tested and (bit, name) not in seen:
+                seen.add((bit, name))
+                out.append(Candidate(f"cr{bit} = ({name})", v.cr[bit] == fact))
+
+        for loc in self.code():
+            i = loc.insn
+            if i.name in _COMPARES:
+                if i.name in ("cmpi", "cmpli") and loc.imm16 is not None:
+                    continue  # a field that the linker fills
+                a = v.gpr[i.ra]
+                b = v.gpr[i.rb] if i.name in ("cmp", "cmpl") else bv(i.imm)
+                shown = f"r{i.rb}" if i.name in ("cmp", "cmpl") else str(i.imm)
+                signed = i.name in ("cmp", "cmpi")
+                f = 4 * i.crf
+                add(f, f"r{i.ra} <{'' if signed else 'u'} {shown}", a < b if signed else z3.ULT(a, b))
+                add(f + 1, f"r{i.ra} >{'' if signed else 'u'} {shown}", a > b if signed else z3.UGT(a, b))
+                add(f + 2, f"r{i.ra} = {shown}", a == b)
+            elif (i.rc or i.name in ("andi.", "andis.", "addic.")) and len(i.writes_gpr()) == 1:
+                (r,) = i.writes_gpr()
+                add(0, f"r{r} < 0", v.gpr[r] < 0)
+                add(1, f"r{r} > 0", v.gpr[r] > 0)
+                add(2, f"r{r} = 0", v.gpr[r] == 0)
+            if i.name in _COMPARES or i.rc or i.name in ("andi.", "andis.", "addic."):
+                f = 4 * i.crf if i.name in _COMPARES else 0
+                add(f + 3, "so", v.so)
+        return out
+
+    def count_candidates(self, head, first, inputs):
+        """CTR counted down once a byte, where a branch of the function
+        counts it (bdnz, bdz and their conditional forms): ctr + k, its
+        sum with the bytes read, as it stood at the head's first arrival."""
+        if not any(loc.insn.is_branch and loc.insn.name != "b" and not loc.insn.bo & 4
+                   for loc in self.code()):
+            return []
+        base = z3.simplify(first.m.ctr + first.ghost["k"])
+        if not _free_vars(base) <= inputs:
+            return []
+        return [Candidate(f"ctr = {_show(base)} - k", head.vars.ctr + head.ghost["k"] == base)]
 
     def head_path(self, head):
         """A path at a head from its surviving facts: a register or stack
@@ -567,14 +644,103 @@ class Inductive:
             dropped = True
         return dropped
 
-    def run_from(self, path):
+    def run_from(self, path, head=None):
+        """The arrivals of a step from the entry or from `head`. A failure
+        keeps where its step began (`head`, None for the entry) and how many
+        bytes it loaded (`loads`), which name its counterexample's bytes."""
         q = Induction(self.program, self.solver, self.e, set(self.heads))
-        explore(self.program, self.solver, q, [path])
+        try:
+            explore(self.program, self.solver, q, [path])
+        except Failed as f:
+            f.head, f.loads = head, q.byte_names
+            raise
         self.depth = max(self.depth, q.depth)
         self.assumed |= q.assumed
         return q.arrivals
 
     def prove(self):
+        """The search, in each tier of candidates until one proves. A
+        failure with a counterexample is a claim violated only if a run of
+        the object from the counterexample's entry state breaks a claim
+        (reproduce); else the next tier tries, and after the last the
+        invariant at the failure's loop head is too weak: refused."""
+        for conditions in self.TIERS:
+            self.conditions = conditions
+            self.heads, self.edges, self.depth, self.assumed = {}, {}, 0, frozenset()
+            try:
+                return self.search()
+            except Failed as f:
+                if conditions == self.TIERS[-1] and f.model is None:
+                    raise  # a fact of the loops' graph, with no counterexample to run
+                if f.model is not None:
+                    found = self.reproduce(f)
+                    if found is not None:
+                        raise found
+                gap = f
+        where = "the entry's step" if getattr(gap, "head", None) is None else \
+            f"the invariant at {gap.head.where[0]}+{gap.head.where[1]:#x} is too weak"
+        raise Refused(f"{where}: the counterexample does not reproduce on a run ({gap})")
+
+    def reproduce(self, f):
+        """Failed, the claim as a run of the object breaks it, if one of the
+        runs that f's counterexample gives breaks a claim; else None. The
+        runs start from the counterexample's entry state (its registers, p
+        and ch), on its string: the bytes that the failing step loaded, after
+        those that a loop head's facts say were read before it (k of them,
+        the last b, the one before b', the matches at m, m' and m''), with a
+        terminator after them unless they hold one."""
+        from ppc import concrete  # qemu, asked only on a failure
+        from ppc.semantics import XER_UNHELD
+
+        ev = lambda t: f.model.eval(t, model_completion=True).as_long()
+        e = self.e
+        regs = {"gpr": [ev(g) for g in e.m.gpr],
+                "cr": sum(z3.is_true(f.model.eval(b, model_completion=True)) << (31 - i)
+                          for i, b in enumerate(e.m.cr)),
+                "xer": ev(e.m.xer_word()) & ~XER_UNHELD, "lr": ev(e.lr), "ctr": ev(e.m.ctr)}
+        loaded = [ev(z3.BitVec(f"byte{n}", 8)) for n in range(1, f.loads + 1)]
+        prefixes = [[]] if f.head is None else self.prefixes(f.head, ev, regs["gpr"][4] & 0xFF)
+        try:
+            found = concrete.reproduce(self.program, self.entry_symbol,
+                                       [(regs, ev(e.p), pre + loaded) for pre in prefixes])
+        except concrete.Unrunnable as u:
+            raise Refused(f"the counterexample cannot be run ({u}): {f}")
+        if found is None:
+            return None
+        broken, regs, p, string = found
+        run = f"on a run: p={p:#x}, ch={regs['gpr'][4]:#x}, L={len(string) - 1}, bytes " + \
+            " ".join(f"{b:02x}" for b in string[:24]) + (" ..." if len(string) > 24 else "")
+        named = re.search(r"violated: (.*?)(?::| \(|$)", str(f))
+        claims = [c.strip() for c in named.group(1).split(",")] if named else []
+        if set(claims) & set(broken.claims):
+            return Failed(f"{f} ({run})")
+        return Failed(f"{violated(broken.claims)}: {broken.detail} ({run})")
+
+    def prefixes(self, head, ev, c):
+        """The bytes read before a loop head, as its facts in the model have
+        them: k of them, b the last, b' the one before (unless 0, which no
+        run has read before its last byte), c at m, m' and m''; a filler
+        elsewhere (neither 0 nor c). A k past
+        PREFIX_MAX is tried at PREFIX_MAX's scale too, the last bytes and
+        the matches as they fall."""
+        g = {name: ev(v) for name, v in head.ghost.items()}
+        fill = 1 if c != 1 else 2
+        out = []
+        for k in dict.fromkeys([g["k"], min(g["k"], 40)]):
+            if k > self.PREFIX_MAX:
+                continue
+            pre = [fill] * k
+            for m in (g["mpp"], g["mp"], g["m"]):
+                if 0 < m <= k:
+                    pre[m - 1] = c
+            if k >= 2 and g["bp"]:  # a byte before the last is no terminator on any run
+                pre[k - 2] = g["bp"]
+            if k >= 1:
+                pre[k - 1] = g["b"]
+            out.append(pre)
+        return out
+
+    def search(self):
         entry = self.begin.path(self.solver, [self.e.p != 0],
                                 "the assumptions at the entry cannot all hold",
                                 {name: bv(0, bits) for name, bits in C.GHOST.items()})
@@ -592,7 +758,7 @@ class Inductive:
             start = self.head_path(h)
             if not self.solver.sat(start.cond + self.e.assumptions):
                 raise Failed(f"{w[0]}+{w[1]:#x}: the loop head's facts cannot all hold")
-            arrivals = self.run_from(start)
+            arrivals = self.run_from(start, h)
             self.edges[w] = [(a.where, a.loads) for a in arrivals]
             for a in arrivals:
                 self.arrive(a, pending)
@@ -652,6 +818,9 @@ class Inductive:
             shown = [c.name for c in h.candidates if c not in same]
             out.append((w, shown + [f"{len(same)} registers as at entry"]))
         return out
+
+
+_COMPARES = ("cmp", "cmpl", "cmpi", "cmpli")
 
 
 def _show(term):
