@@ -130,6 +130,14 @@ class Image:
             w = w & ~0x03FFFFFC | disp & 0x03FFFFFC if i.name == "b" else w & ~0xFFFC | disp & 0xFFFC
         return w
 
+    def word_target(self, loc, place):
+        """Where a b or bc at `place` goes when taken."""
+        w = self.word(loc, place)
+        disp = w & 0x03FFFFFC if loc.insn.name == "b" else w & 0xFFFC
+        bits = 26 if loc.insn.name == "b" else 16
+        disp = disp - (1 << bits) if disp >> (bits - 1) & 1 else disp
+        return (disp if loc.insn.aa else place + disp) & MASK
+
     def map(self, lo, size):
         for a in range(lo & ~(PAGE - 1), lo + size, PAGE):
             self.memory.setdefault(a & MASK, bytearray(PAGE))
@@ -263,7 +271,15 @@ class Monitor:
         i = loc.insn
         if pc in self.image.stubs:
             self.fail(["calls nothing"], f"calls {self.image.stubs[pc]}")
-        if not i.is_branch or pc == a + 4 and not i.lk:
+        if not i.is_branch:
+            return
+        # Taken, as the proof judges a taken branch: b always, bc when it
+        # went to its target, an indirect branch when it left the next word.
+        if i.name == "bc":
+            taken = pc == self.image.word_target(loc, a)
+        else:
+            taken = i.name == "b" or pc != a + 4
+        if not taken:
             return
         where = self.image.where(pc)
         if i.name in ("bclr", "bcctr") and where is None:

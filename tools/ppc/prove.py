@@ -681,14 +681,18 @@ class Inductive:
             f"the invariant at {gap.head.where[0]}+{gap.head.where[1]:#x} is too weak"
         raise Refused(f"{where}: the counterexample does not reproduce on a run ({gap})")
 
-    def reproduce(self, f):
+    def reproduce(self, f, again=True):
         """Failed, the claim as a run of the object breaks it, if one of the
         runs that f's counterexample gives breaks a claim; else None. The
         runs start from the counterexample's entry state (its registers, p
         and ch), on its string: the bytes that the failing step loaded, after
-        those that a loop head's facts say were read before it (k of them,
-        the last b, the one before b', the matches at m, m' and m''), with a
-        terminator after them unless they hold one."""
+        those that a loop head's facts say were read before it (prefix()),
+        with a terminator after them unless they hold one; and, since a
+        state that a head's facts allow may lie just short of one that a run
+        reaches, on the same bytes with one to three more before the
+        terminator. A counterexample that reads more bytes before its head
+        than a run can hold is asked for again (`again`) with at most
+        PREFIX_MAX of them; if none fails so, it is refused by name."""
         from ppc import concrete  # qemu, asked only on a failure
         from ppc.semantics import XER_UNHELD
 
@@ -698,11 +702,28 @@ class Inductive:
                 "cr": sum(z3.is_true(f.model.eval(b, model_completion=True)) << (31 - i)
                           for i, b in enumerate(e.m.cr)),
                 "xer": ev(e.m.xer_word()) & ~XER_UNHELD, "lr": ev(e.lr), "ctr": ev(e.m.ctr)}
+        c = regs["gpr"][4] & 0xFF
+        fill = 1 if c != 1 else 2
+        h = f.head
+        if h is not None and ev(h.ghost["k"]) > self.PREFIX_MAX:
+            if not again:
+                return None
+            start = self.head_path(h)
+            start.cond.append(z3.ULE(h.ghost["k"], self.PREFIX_MAX))
+            try:
+                self.run_from(start, h)
+            except Failed as g:
+                return self.reproduce(g, again=False) if g.model is not None else None
+            raise Refused(f"the counterexample has read {ev(h.ghost['k'])} bytes at the loop head at "
+                          f"{h.where[0]}+{h.where[1]:#x}, more than a run holds, and none that has "
+                          f"read at most {self.PREFIX_MAX} fails there: not reproduced ({f})")
         loaded = [ev(z3.BitVec(f"byte{n}", 8)) for n in range(1, f.loads + 1)]
-        prefixes = [[]] if f.head is None else self.prefixes(f.head, ev, regs["gpr"][4] & 0xFF)
+        base = (self.prefix(h, ev, c, fill) if h is not None else []) + loaded
+        string = base[:base.index(0)] if 0 in base else base
+        runs = [base] + [string + [fill] * more for more in (1, 2, 3)]
         try:
             found = concrete.reproduce(self.program, self.entry_symbol,
-                                       [(regs, ev(e.p), pre + loaded) for pre in prefixes])
+                                       [(regs, ev(e.p), bytes_) for bytes_ in runs])
         except concrete.Unrunnable as u:
             raise Refused(f"the counterexample cannot be run ({u}): {f}")
         if found is None:
@@ -711,34 +732,27 @@ class Inductive:
         run = f"on a run: p={p:#x}, ch={regs['gpr'][4]:#x}, L={len(string) - 1}, bytes " + \
             " ".join(f"{b:02x}" for b in string[:24]) + (" ..." if len(string) > 24 else "")
         named = re.search(r"violated: (.*?)(?::| \(|$)", str(f))
-        claims = [c.strip() for c in named.group(1).split(",")] if named else []
+        claims = [n.strip() for n in named.group(1).split(",")] if named else []
         if set(claims) & set(broken.claims):
             return Failed(f"{f} ({run})")
         return Failed(f"{violated(broken.claims)}: {broken.detail} ({run})")
 
-    def prefixes(self, head, ev, c):
+    def prefix(self, head, ev, c, fill):
         """The bytes read before a loop head, as its facts in the model have
         them: k of them, b the last, b' the one before (unless 0, which no
-        run has read before its last byte), c at m, m' and m''; a filler
-        elsewhere (neither 0 nor c). A k past
-        PREFIX_MAX is tried at PREFIX_MAX's scale too, the last bytes and
-        the matches as they fall."""
+        run has read before its last byte), c at m, m' and m'', the filler
+        elsewhere (neither 0 nor c)."""
         g = {name: ev(v) for name, v in head.ghost.items()}
-        fill = 1 if c != 1 else 2
-        out = []
-        for k in dict.fromkeys([g["k"], min(g["k"], 40)]):
-            if k > self.PREFIX_MAX:
-                continue
-            pre = [fill] * k
-            for m in (g["mpp"], g["mp"], g["m"]):
-                if 0 < m <= k:
-                    pre[m - 1] = c
-            if k >= 2 and g["bp"]:  # a byte before the last is no terminator on any run
-                pre[k - 2] = g["bp"]
-            if k >= 1:
-                pre[k - 1] = g["b"]
-            out.append(pre)
-        return out
+        k = g["k"]
+        pre = [fill] * k
+        for m in (g["mpp"], g["mp"], g["m"]):
+            if 0 < m <= k:
+                pre[m - 1] = c
+        if k >= 2 and g["bp"]:
+            pre[k - 2] = g["bp"]
+        if k >= 1:
+            pre[k - 1] = g["b"]
+        return pre
 
     def search(self):
         entry = self.begin.path(self.solver, [self.e.p != 0],
