@@ -553,9 +553,14 @@ class Inductive:
         out, seen = [], set()
 
         def add(bit, name, fact):
+            # The bit as the compare's answer, or one side of it: where a
+            # head is reached from two compares (the bit set by another
+            # on one way), the side that each keeps may still hold.
             if bit in tested and (bit, name) not in seen:
                 seen.add((bit, name))
                 out.append(Candidate(f"cr{bit} = ({name})", v.cr[bit] == fact))
+                out.append(Candidate(f"cr{bit} implies ({name})", z3.Implies(v.cr[bit], fact)))
+                out.append(Candidate(f"({name}) implies cr{bit}", z3.Implies(fact, v.cr[bit])))
 
         for loc in self.code():
             i = loc.insn
@@ -677,9 +682,35 @@ class Inductive:
                     if found is not None:
                         raise found
                 gap = f
+        found = self.short_witness()
+        if found is not None:
+            raise found
         where = "the entry's step" if getattr(gap, "head", None) is None else \
             f"the invariant at {gap.head.where[0]}+{gap.head.where[1]:#x} is too weak"
         raise Refused(f"{where}: the counterexample does not reproduce on a run ({gap})")
+
+    # The lengths that short_witness() runs the bounded proof for.
+    WITNESS_LENGTHS = range(0, 5)
+
+    def short_witness(self):
+        """Failed, as a run breaks a claim on a string that the bounded
+        proof of a short length fails on, or None: an object that is wrong
+        for a short string is reported so, though the inductive proof's own
+        counterexample, a state that its facts allow, is none that a run
+        reaches."""
+        for n in self.WITNESS_LENGTHS:
+            try:
+                _bounded_length(self.program, self.begin, n, self.solver)
+            except Failed as g:
+                if g.model is None:
+                    continue
+                ev = lambda t: g.model.eval(t, model_completion=True).as_long()
+                found = self.run_counterexample(g.model, [[ev(b) for b in g.question.bytes]], [])
+                if found is not None:
+                    return found
+            except Refused:
+                return None
+        return None
 
     def reproduce(self, f, again=True):
         """Failed, the claim as a run of the object breaks it, if one of the
@@ -693,16 +724,8 @@ class Inductive:
         terminator. A counterexample that reads more bytes before its head
         than a run can hold is asked for again (`again`) with at most
         PREFIX_MAX of them; if none fails so, it is refused by name."""
-        from ppc import concrete  # qemu, asked only on a failure
-        from ppc.semantics import XER_UNHELD
-
         ev = lambda t: f.model.eval(t, model_completion=True).as_long()
-        e = self.e
-        regs = {"gpr": [ev(g) for g in e.m.gpr],
-                "cr": sum(z3.is_true(f.model.eval(b, model_completion=True)) << (31 - i)
-                          for i, b in enumerate(e.m.cr)),
-                "xer": ev(e.m.xer_word()) & ~XER_UNHELD, "lr": ev(e.lr), "ctr": ev(e.m.ctr)}
-        c = regs["gpr"][4] & 0xFF
+        c = ev(self.e.ch) & 0xFF
         fill = 1 if c != 1 else 2
         h = f.head
         if h is not None and ev(h.ghost["k"]) > self.PREFIX_MAX:
@@ -720,21 +743,38 @@ class Inductive:
         loaded = [ev(z3.BitVec(f"byte{n}", 8)) for n in range(1, f.loads + 1)]
         base = (self.prefix(h, ev, c, fill) if h is not None else []) + loaded
         string = base[:base.index(0)] if 0 in base else base
-        runs = [base] + [string + [fill] * more for more in (1, 2, 3)]
+        return self.run_counterexample(f.model, [base] + [string + [fill] * more for more in (1, 2, 3)],
+                                       [f])
+
+    def run_counterexample(self, model, strings, failures):
+        """Failed, as a run from the model's entry state on one of the
+        strings (the bytes at p) breaks a claim, or None: the message of
+        the failure of `failures` that names a claim the run breaks, else
+        the run's own."""
+        from ppc import concrete  # qemu, asked only on a failure
+        from ppc.semantics import XER_UNHELD
+
+        ev = lambda t: model.eval(t, model_completion=True).as_long()
+        e = self.e
+        regs = {"gpr": [ev(g) for g in e.m.gpr],
+                "cr": sum(z3.is_true(model.eval(b, model_completion=True)) << (31 - i)
+                          for i, b in enumerate(e.m.cr)),
+                "xer": ev(e.m.xer_word()) & ~XER_UNHELD, "lr": ev(e.lr), "ctr": ev(e.m.ctr)}
         try:
             found = concrete.reproduce(self.program, self.entry_symbol,
-                                       [(regs, ev(e.p), bytes_) for bytes_ in runs])
+                                       [(regs, ev(e.p), bytes_) for bytes_ in strings])
         except concrete.Unrunnable as u:
-            raise Refused(f"the counterexample cannot be run ({u}): {f}")
+            raise Refused(f"the counterexample cannot be run ({u}): {', '.join(map(str, failures))}")
         if found is None:
             return None
         broken, regs, p, string = found
         run = f"on a run: p={p:#x}, ch={regs['gpr'][4]:#x}, L={len(string) - 1}, bytes " + \
             " ".join(f"{b:02x}" for b in string[:24]) + (" ..." if len(string) > 24 else "")
-        named = re.search(r"violated: (.*?)(?::| \(|$)", str(f))
-        claims = [n.strip() for n in named.group(1).split(",")] if named else []
-        if set(claims) & set(broken.claims):
-            return Failed(f"{f} ({run})")
+        for f in failures:
+            named = re.search(r"violated: (.*?)(?::| \(|$)", str(f))
+            claims = [n.strip() for n in named.group(1).split(",")] if named else []
+            if set(claims) & set(broken.claims):
+                return Failed(f"{f} ({run})")
         return Failed(f"{violated(broken.claims)}: {broken.detail} ({run})")
 
     def prefix(self, head, ev, c, fill):
