@@ -24,7 +24,9 @@ lies: an object that stores nothing assumes nothing).
 
 Each raises run.Failed, its message naming the claim ("violated: NAME"),
 or run.Refused for code the proof does not know or a solver's limit
-reached. Each first refuses a word of the function's code that the decoder
+reached; the inductive proof raises Failed only for a counterexample that
+a run of the object in qemu reproduces (concrete.py), and refuses one
+that none does, naming the loop head whose invariant is too weak. Each first refuses a word of the function's code that the decoder
 does not know, reached or not.
 """
 import re

@@ -522,5 +522,5 @@ def step(m, insn, cia, memory, imm16=None):
     """Applies `insn` at address `cia` to the Machine m (in place)."""
     fn = SEMANTICS.get(insn.name)
     if fn is None:
-        raise Unsupported(f"no semantics for {insn}")
+        raise Unsupported(f"not modelled: {insn.mnemonic} (no semantics for {insn})")
     return fn(m, insn, imm16, memory, cia) or Flow()
