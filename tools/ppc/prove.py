@@ -569,23 +569,32 @@ class Inductive:
             if i.name in _COMPARES:
                 if i.name in ("cmpi", "cmpli") and loc.imm16 is not None:
                     continue  # a field that the linker fills
-                a = v.gpr[i.ra]
                 b = v.gpr[i.rb] if i.name in ("cmp", "cmpl") else bv(i.imm)
                 shown = f"r{i.rb}" if i.name in ("cmp", "cmpl") else str(i.imm)
                 signed = i.name in ("cmp", "cmpi")
                 f = 4 * i.crf
-                add(f, f"r{i.ra} <{'' if signed else 'u'} {shown}", a < b if signed else z3.ULT(a, b))
-                add(f + 1, f"r{i.ra} >{'' if signed else 'u'} {shown}", a > b if signed else z3.UGT(a, b))
-                add(f + 2, f"r{i.ra} = {shown}", a == b)
+                for left, a in self.compared(f"r{i.ra}", v.gpr[i.ra], head):
+                    add(f, f"{left} <{'' if signed else 'u'} {shown}", a < b if signed else z3.ULT(a, b))
+                    add(f + 1, f"{left} >{'' if signed else 'u'} {shown}", a > b if signed else z3.UGT(a, b))
+                    add(f + 2, f"{left} = {shown}", a == b)
             elif (i.rc or i.name in ("andi.", "andis.", "addic.")) and len(i.writes_gpr()) == 1:
                 (r,) = i.writes_gpr()
-                add(0, f"r{r} < 0", v.gpr[r] < 0)
-                add(1, f"r{r} > 0", v.gpr[r] > 0)
-                add(2, f"r{r} = 0", v.gpr[r] == 0)
+                for left, a in self.compared(f"r{r}", v.gpr[r], head):
+                    add(0, f"{left} < 0", a < 0)
+                    add(1, f"{left} > 0", a > 0)
+                    add(2, f"{left} = 0", a == 0)
             if i.name in _COMPARES or i.rc or i.name in ("andi.", "andis.", "addic."):
                 f = 4 * i.crf if i.name in _COMPARES else 0
                 add(f + 3, "so", v.so)
         return out
+
+    @staticmethod
+    def compared(name, register, head):
+        """What a compare's register may have held, as a loop head sees it:
+        the register itself, or the latest two bytes read (a loop loads the
+        next byte into the register that it compared)."""
+        g = head.ghost
+        return [(name, register), ("zext(b)", z3.ZeroExt(24, g["b"])), ("zext(b')", z3.ZeroExt(24, g["bp"]))]
 
     def count_candidates(self, head, first, inputs):
         """CTR counted down once a byte, where a branch of the function
