@@ -785,7 +785,9 @@ class Inductive:
             named = re.search(r"violated: (.*?)(?::| \(|$)", str(f))
             claims = [n.strip() for n in named.group(1).split(",")] if named else []
             if set(claims) & set(broken.claims):
-                return Failed(f"{f} ({run})")
+                out = Failed(f"{f} ({run})", f.model)
+                out.claims = getattr(f, "claims", ())  # for the report, as Question.check keeps them
+                return out
         return Failed(f"{violated(broken.claims)}: {broken.detail} ({run})")
 
     def prefix(self, head, ev, c, fill):
