@@ -30,6 +30,12 @@ each new word is written.
 A state's XER holds only the bits that the machine holds (mtxer of all
 ones, read back): qemu's 32-bit machines drop bits 12 and 13.
 
+A cache hint (dcbt, dcbtst, dcbf) names a byte in mapped memory, since
+qemu probes dcbf's as a load's. A read of the time base (mftb, mfspr of
+TBL or TBU) is not run, nor any word next to one: Unicorn has no time base,
+and stops the process at one; the run says how many it left out. The
+semantics give such a read a value of their own, which stands for any.
+
 main(..., plant=FAULT) plants a known fault in the semantics first; the
 comparison must then find it (PLANTS lists them), in the words of the
 operations that the fault changes.
