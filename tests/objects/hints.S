@@ -43,6 +43,6 @@ ENTRY(.Lend - NAME(strrchr))
 	blr
 .Lnull:
 	b .Lreport
-.Lend:
 .Lreport:
 	report_pic
+.Lend:

@@ -13,7 +13,6 @@
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
 	scan .Lreport
-.Lend:
 .Lreport:
 	report_enter r30, .LCTOC1, 0
 	got2_arguments
@@ -22,3 +21,4 @@ ENTRY(.Lend - NAME(strrchr))
 	bnectrl
 	.reloc .-4, R_PPC_PLTCALL, NAME(kern_assert) + 32768
 	report_leave r30
+.Lend:

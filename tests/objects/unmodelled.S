@@ -29,6 +29,6 @@ ENTRY(.Lend - NAME(strrchr))
 	blr
 .Lnull:
 	b .Lreport
-.Lend:
 .Lreport:
 	report_pic
+.Lend:
