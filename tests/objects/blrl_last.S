@@ -15,7 +15,9 @@
 ENTRY(.Lend - NAME(strrchr))
 	cmpwi r3, 0
 	clrlwi r4, r4, 24
-	beq .Lreport
+	bne .Lscan
+	b .Lreport
+.Lscan:
 	li r5, 0
 .Lloop:
 	lbz r6, 0(r3)

@@ -20,7 +20,9 @@ return. What it judges, as prove.Question and prove.Induction do:
 - a load of the stack at or above r1 reads only bytes that the run stored
   there (below r1 any byte is volatile);
 - stores go into the routine's own frame or the caller's LR save word, and
-  never over a pushed frame's back chain word;
+  never over a pushed frame's back chain word; into the LR save word, only
+  the entry LR's bytes;
+- r2 and r13 as at entry after every instruction;
 - r1 never above its entry value, at most FRAME_MAX below it, and the back
   chain: the word at a new, lower r1 holds the old one; r1 rises only to a
   frame's bottom or to the entry r1;
@@ -53,6 +55,7 @@ R1 = 0x7FFF0000
 STACK_BELOW, STACK_ABOVE = C.FRAME_MAX + 0x2000, PAGE
 STRING_AREA = 0x50000000  # where p goes when the counterexample's p does not fit
 PAD = 64  # bytes mapped past the terminator, for reads beyond it
+STUB_VALUE = 0x5A5A5A5A  # what a stub of ld leaves in the registers that it may use
 
 
 class Unrunnable(Exception):
@@ -238,11 +241,21 @@ class Monitor:
             if d < bottom + 4 and bottom < d + size:
                 self.fail(["the back chain"], f"stores at entry r1{d:+d}, over the back chain word "
                                               f"of the frame at entry r1{bottom:+d}")
-        for j in range(size):
-            self.frame[d + j] = value >> 8 * (size - 1 - j) & 0xFF
+        stored = [value >> 8 * (size - 1 - j) & 0xFF for j in range(size)]
+        lo, hi = C.LR_SAVE
+        lr = LR.to_bytes(4, "big")
+        if any(lo <= d + j < hi and byte != lr[d + j - lo] for j, byte in enumerate(stored)):
+            self.fail(["only the entry LR in the caller's LR save word"],
+                      f"stores {value:#x} at entry r1{d:+d}, into the caller's LR save word")
+        for j, byte in enumerate(stored):
+            self.frame[d + j] = byte
 
     # -- instructions
-    def stepped(self, r1):
+    def stepped(self, r1, gpr):
+        """After an instruction: r2 and r13 as at entry, then r1's rules."""
+        broken = [f"r{r} never changed" for r in C.RESERVED_GPR if gpr[r] != self.entry["gpr"][r]]
+        if broken:
+            self.fail(broken, "after the instruction at " + f"{self.prev[0]:#x}")
         new = (r1 - R1) & MASK
         new = new - (1 << 32) if new >= 1 << 31 else new
         old = self.r1
@@ -291,6 +304,7 @@ class Monitor:
             self.fail(["calls nothing"], f"calls {pc:#x}")
         if where is None or where[0] != self.section or not self.lo <= where[1] < self.hi:
             self.fail(["branches only within the routine"], f"to {pc:#x}")
+        return i.name in ("b", "bc") and where[0] != loc.section
 
     def returned(self, gpr, cr):
         c = self.entry["gpr"][4] & 0xFF
@@ -330,6 +344,9 @@ def run(image, entry_address, extent, entry, memory, p, string):
     mon = Monitor(image, extent, p, string, state)
     program = image.program
 
+    def gprs(u):
+        return [u.reg_read(r) & MASK for r in U.GPRS]
+
     def code(u, a, size, d):
         if mon.done:
             return
@@ -338,8 +355,13 @@ def run(image, entry_address, extent, entry, memory, p, string):
             return
         try:
             if mon.prev is not None:
-                mon.stepped(u.reg_read(P.UC_PPC_REG_1) & MASK)
-                mon.transfer(a)
+                mon.stepped(u.reg_read(P.UC_PPC_REG_1) & MASK, gprs(u))
+                if mon.transfer(a):
+                    # ld's stub for a branch between sections: what it may
+                    # leave in its registers and CTR, as the proof takes it.
+                    for r in C.STUB_GPR:
+                        u.reg_write(U.GPRS[r], STUB_VALUE)
+                    u.reg_write(P.UC_PPC_REG_CTR, STUB_VALUE)
             mon.steps += 1
             if mon.steps > mon.limit:
                 mon.fail(["termination"], f"runs past {mon.limit} instructions having loaded "
@@ -382,7 +404,7 @@ def run(image, entry_address, extent, entry, memory, p, string):
         try:
             if kind in (UC_MEM_READ_UNMAPPED, UC_MEM_FETCH_UNMAPPED):
                 if kind == UC_MEM_FETCH_UNMAPPED:
-                    mon.stepped(u.reg_read(P.UC_PPC_REG_1) & MASK)
+                    mon.stepped(u.reg_read(P.UC_PPC_REG_1) & MASK, gprs(u))
                     mon.transfer(a & MASK)
                     raise Unrunnable(f"the run reaches {a & MASK:#x}, outside its memory")
                 mon.load(a & MASK, size, 0)
@@ -412,7 +434,7 @@ def run(image, entry_address, extent, entry, memory, p, string):
     mon.done = True  # the run of mfxer that reads XER back is no part of it
     out = U.read_state(uc, HELPERS)
     try:
-        mon.stepped(out["gpr"][1])
+        mon.stepped(out["gpr"][1], out["gpr"])
         a, loc = mon.prev
         if not (loc.insn.name == "bclr" or loc.insn.name == "bcctr" and not loc.insn.lk):
             mon.fail(["the return to the caller"], f"a {loc.insn.mnemonic} to the caller's LR")
