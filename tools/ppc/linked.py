@@ -61,10 +61,22 @@ import tempfile
 
 import z3
 
+from ppc import contract as C
 from ppc import elf as elfmod
 from ppc import run
 
 LD = "powerpc-linux-gnu-ld"
+CC = "powerpc-linux-gnu-gcc"  # the driver, which links as a user's build does
+# ld alone, as the check drives it: no program around the object, so that
+# its segments are its own (of no concern here), each warning fatal.
+LD_ALONE = ["--no-warn-rwx-segments"]
+FATAL = "--fatal-warnings"  # in every link, which must print nothing either (_run)
+# A kernel's own link: no C library, no start files.
+FREESTANDING = ["-ffreestanding", "-nostdlib", "-static"]
+# The cold code's address in the program links: more than 32 MiB, a
+# branch's reach, above the hot code and the C library's code.
+FAR_COLD = 0x12100000
+COLD = (".text.unlikely", ".text.unlikely.*", ".text.*_unlikely")  # the default script's
 LINK_TEXT = 0x10007FF0  # code and strings across a 64 KiB half, so that @ha carries
 EXTERNAL = 0x10400000  # the first undefined symbol's stub in the static link; 16 apart
 SHF_MERGE, SHF_STRINGS = 0x10, 0x20
@@ -86,16 +98,32 @@ def find_ld(ld=None):
     return path
 
 
-def check(program, ld=None):
-    """None when both of ld's links hold the proof's picture; else raises
-    run.Refused, naming where they differ."""
+def find_cc(ld):
+    """The target's compiler driver, which links as a user's build does:
+    the one beside `ld` of the same target triplet, else CC on the PATH."""
+    here = os.path.join(os.path.dirname(ld), os.path.basename(ld)[:-len("ld")] + "gcc") \
+        if os.path.basename(ld).endswith("-ld") else None
+    path = here if here and os.access(here, os.X_OK) else shutil.which(CC)
+    if path is None:
+        raise run.Refused(f"no compiler driver for the target: {CC} not found "
+                          f"(install gcc-powerpc-linux-gnu)")
+    return path
+
+
+def check(program, ld=None, prefix=None):
+    """None when each of ld's links holds the proof's picture; else raises
+    run.Refused, naming where they differ. `prefix` is the object's (''
+    for the kernel's form); by default, that of its one global strrchr."""
     ld = find_ld(ld)
+    if prefix is None:
+        from ppc import report
+        prefix = report.find_prefix(program) or ""
     with open(program.path, "rb") as f:
         raw = f.read()
-    key = hashlib.sha256(raw).hexdigest(), ld
+    key = hashlib.sha256(raw).hexdigest(), ld, prefix
     if key not in _checked:
         try:
-            _check(program, raw, ld)
+            _check(program, raw, ld, prefix)
             _checked[key] = None
         except run.Refused as r:
             _checked[key] = str(r)
@@ -103,64 +131,178 @@ def check(program, ld=None):
         raise run.Refused(_checked[key])
 
 
-EXECUTABLE = "dynamic executable"
+def links(prefix):
+    """The links that check() makes of an object of `prefix`, as said."""
+    if prefix:
+        return ("ld's static link, ld's merging link, a static program and a shared library "
+                "with the C library, and a program against that library")
+    return ("ld's static link and shared library, ld's merging link, and a freestanding "
+            "static program")
 
 
-def second_link(program):
-    """What the second link makes: a shared library, or for inline PLT
-    calls of the absolute form (lis r11,x@plt@ha), which ld puts into no
-    shared library, a dynamically linked executable, whose PLT they reach,
-    against a library that defines each undefined name where the static
-    link has it."""
-    return EXECUTABLE if program.plt and not program.pic_plt16() else "shared library"
+def _companion(prefix, kernel):
+    """The assembly of the program that the object is linked into: its
+    entry (main beside the C library, _start freestanding) calls both
+    names, and it defines PREFIX kern_assert, which does nothing, and no
+    other name that the object may take; a word of writable data, as a
+    program has."""
+    entry = "_start" if kernel else "main"
+    entry_name, alias, callee = (prefix + n for n in (C.ENTRY, C.ALIAS, C.CALLEE))
+    return f"""\
+	.text
+	.align 2
+	.globl {entry}
+	.type {entry}, @function
+{entry}:
+	stwu 1, -16(1)
+	mflr 0
+	stw 0, 20(1)
+	li 3, 0
+	li 4, 0
+	bl {entry_name}
+	li 4, 0
+	bl {alias}
+	lwz 0, 20(1)
+	mtlr 0
+	addi 1, 1, 16
+	li 3, 0
+	blr
+	.size {entry}, . - {entry}
+	.globl {callee}
+	.type {callee}, @function
+{callee}:
+	blr
+	.size {callee}, . - {callee}
+	.data
+	.align 2
+	.long 1
+	.section .note.GNU-stack, "", @progbits
+"""
 
 
-def _check(program, raw, ld):
+# A foreign input section of 2 bytes, linked right before the object, so
+# that the object's code lands where its own alignment puts it.
+PAD = """\
+	.text
+	.byte 0, 0
+	.section .note.GNU-stack, "", @progbits
+"""
+
+
+def _far_script(obj):
+    """The default script with the object's cold code moved to FAR_COLD,
+    as a program of more than 32 MiB of code would put it: beyond a
+    branch's reach, so that ld must stub each branch between the object's
+    hot and cold code, or fail to."""
+    cold = " ".join(COLD)
+    return (f"SECTIONS {{ .text.far {FAR_COLD:#x} : {{ *{os.path.basename(obj)}({cold}) }} }} "
+            f"INSERT AFTER .text;\n")
+
+
+def _check(program, raw, ld, prefix):
     # Each undefined name but _GLOBAL_OFFSET_TABLE_, which ld makes itself.
     externals = sorted({s.name for s in program.elf.symbols
                         if s.shndx == elfmod.SHN_UNDEF and s.name and s.name != run.GOT})
     stubs = {name: EXTERNAL + 16 * n for n, name in enumerate(externals)}
     static = [f"-Ttext={LINK_TEXT:#x}", "-e", "0", "--emit-relocs"] + \
         [f"--defsym={name}={a:#x}" for name, a in stubs.items()]
+    cc, kernel = find_cc(ld), not prefix
     with tempfile.TemporaryDirectory() as tmp:
-        plain = _link(program, ld, tmp, "static link", static, _unmerged(raw))
+        plain_data = _unmerged(raw)
+        plain = _link(program, ld, tmp, "static link", LD_ALONE + static, plain_data)
         Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
-        what, flags = second_link(program), ["-shared"]
-        if what == EXECUTABLE:
-            library = os.path.join(tmp, "libexternals.so")
-            with open(library + ".ld", "w") as f:
-                f.writelines(f"{name} = {a:#x};\n" for name, a in stubs.items())
-            r = subprocess.run([ld, "-shared", "-o", library, library + ".ld"],
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            if r.returncode:
-                raise run.Refused(f"ld's library of the externals fails: {r.stdout.strip()}")
-            flags = ["--secure-plt", "-e", "0", library]
-        shared = _link(program, ld, tmp, what, flags, _unmerged(raw))
-        Linked(program, what, shared[0], shared[1], stubs, static=False).compare()
+        main, pad = _assemble(cc, tmp, "main", _companion(prefix, kernel)), \
+            _assemble(cc, tmp, "pad", PAD)
+        if kernel:
+            shared = _link(program, ld, tmp, "shared library", LD_ALONE + ["-shared"], plain_data)
+        else:
+            # The library form as a shared library with the C library's
+            # start files, no relocation left in its text; a program
+            # against it, so that each name that the library takes and no
+            # program defines surfaces.
+            shared = _link(program, cc, tmp, "shared library",
+                           ["-shared", "-Wl,-z,text"], plain_data, driver=True)
+            _run(program, cc, "program against the shared library",
+                 ["-Wl," + FATAL, "-o", os.path.join(tmp, "dynamic"), main, shared[0].path])
+        Linked(program, "shared library", shared[0], shared[1], stubs, static=False).compare()
+        script = os.path.join(tmp, "far.ld")
+        with open(script, "w") as f:
+            f.write(_far_script(os.path.join(tmp, "object.o")))
+        form = FREESTANDING if kernel else ["-static"]
+        what = "freestanding program" if kernel else "static program"
+        linked_program = _link(program, cc, tmp, what, form + [f"-Wl,-T,{script}"],
+                               plain_data, before=[main, pad], far=True, driver=True)
+        Linked(program, what, linked_program[0], linked_program[1],
+               _defined(program, linked_program[0], externals, what), static=True,
+               far=True).compare()
         if any(sec.flags & SHF_MERGE for sec in program.sections.values()):
-            merged = _link(program, ld, tmp, "merging link", static, raw, merging=True)
+            merged = _link(program, ld, tmp, "merging link", LD_ALONE + static, raw, merging=True)
             _compare_merged(program, _entsizes(raw), plain, merged)
 
 
-def _link(program, ld, tmp, what, flags, data, merging=False):
-    """ld's output of `data` (the object's file, or its copy), read, with
-    the address and size that ld gave each section that the proof loads."""
-    obj, out = os.path.join(tmp, "object.o"), os.path.join(tmp, "linked")
+def _assemble(cc, tmp, name, text):
+    """The companion object `name`, assembled from `text` by the driver."""
+    src, obj = os.path.join(tmp, name + ".s"), os.path.join(tmp, name + ".o")
+    with open(src, "w") as f:
+        f.write(text)
+    r = subprocess.run([cc, "-c", "-o", obj, src], stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True)
+    if r.returncode or r.stdout.strip():
+        raise run.Refused(f"the linker's picture: {cc} does not assemble the check's own "
+                          f"{name}.s: {r.stdout.strip()}")
+    return obj
+
+
+def _defined(program, out, externals, what):
+    """Where a program link put each name that the object takes: each must
+    be defined there, by the program, since a name that none defines is
+    an undefined reference (a weak one, a call of address 0)."""
+    theirs = {s.name: s for s in out.symbols if s.bind in ("GLOBAL", "WEAK")}
+    where = {}
+    for name in externals:
+        s = theirs.get(name)
+        if s is None or s.shndx == elfmod.SHN_UNDEF:
+            raise run.Refused(f"the linker's picture differs at {name}: ld's {what} leaves it "
+                              f"undefined, the object takes it, and the program defines no such "
+                              f"name")
+        where[name] = s.value
+    return where
+
+
+def _run(program, tool, what, argv):
+    """`tool` run on `argv`; a failure, or any word on its output (each
+    warning fails the link), refuses the object."""
+    r = subprocess.run([tool] + argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    lines = [line for line in r.stdout.strip().splitlines() if line.strip()]
+    if r.returncode or lines:
+        where = [a for a in argv if a.endswith("object.o")]
+        text = "\n".join(lines)
+        if where:
+            text = text.replace(where[0], program.path)
+        lines = text.splitlines()
+        how = "fails" if r.returncode else "warns"
+        raise run.Refused(f"ld's {what} of the object {how}: "
+                          f"{lines[-1] if lines else f'status {r.returncode}'}")
+
+
+def _link(program, tool, tmp, what, flags, data, merging=False, before=(), far=False,
+          driver=False):
+    """`tool`'s output (ld's, or the driver's) of `data` (the object's file,
+    or its copy) after the objects `before`, read, with the address and
+    size that ld gave each section that the proof loads. `driver`: `tool`
+    is the compiler driver, which passes ld's options on."""
+    obj, out = os.path.join(tmp, "object.o"), os.path.join(tmp, what.replace(" ", "_"))
     with open(obj, "wb") as f:
         f.write(data)
-    r = subprocess.run([ld, "--no-warn-rwx-segments", "-o", out, "-Map", out + ".map"]
-                       + flags + [obj], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if r.returncode:
-        lines = r.stdout.replace(obj, program.path).strip().splitlines()
-        raise run.Refused(f"ld's {what} of the object fails: "
-                          f"{lines[-1] if lines else f'status {r.returncode}'}")
+    own = ["-Wl," + FATAL, f"-Wl,-Map,{out}.map"] if driver else [FATAL, "-Map", out + ".map"]
+    _run(program, tool, what, own + ["-o", out] + flags + list(before) + [obj])
     with open(out + ".map") as f:
         placed, discarded = _map(f.read(), obj)
     try:
         linked = elfmod.load(out)
     except elfmod.ElfError as e:
         raise run.Refused(f"ld's {what} of the object cannot be read: {e}")
-    return (linked,) + _place(program, placed, discarded, what, merging)
+    return (linked,) + _place(program, placed, discarded, what, merging, far)
 
 
 def _entsizes(raw):
@@ -212,10 +354,12 @@ def _map(text, obj):
     return placed, discarded
 
 
-def _place(program, placed, discarded, what, merging=False):
+def _place(program, placed, discarded, what, merging=False, far=False):
     """The address and size that ld gave each section the proof loads: the
     k-th section of a name in the file is the k-th that the map shows of it.
-    Each keeps its size, but for a mergeable one in a `merging` link."""
+    Each keeps its size, but for a mergeable one in a `merging` link, and
+    code in a `far` link, to which ld appends its long-branch stubs (the
+    size kept is the file's). Code must be at a word's address."""
     where, sizes = {}, {}
     for name, s in program.sections.items():
         same = [t.index for t in program.elf.sections if t.name == name]
@@ -227,10 +371,15 @@ def _place(program, placed, discarded, what, merging=False):
             gone = "discards" if name in [d[0] for d in discarded] else "does not place"
             raise run.Refused(f"the linker's picture differs at {name}: ld's {what} {gone} it")
         _, address, size = shown[k]
-        if size != s.size and not (merging and s.flags & SHF_MERGE):
+        stubbed = far and s.code and size > s.size
+        if size != s.size and not (merging and s.flags & SHF_MERGE) and not stubbed:
             raise run.Refused(f"the linker's picture differs at {name}: ld's {what} holds "
                               f"{size:#x} bytes of it, the file {s.size:#x}")
-        where[name], sizes[name] = address, size
+        if s.code and address % 4:
+            raise run.Refused(f"the linker's picture differs at {name}: ld's {what} puts it at "
+                              f"{address:#x}, not at a word's address, after a section of "
+                              f"another object")
+        where[name], sizes[name] = address, s.size if stubbed else size
     return where, sizes
 
 
@@ -340,9 +489,9 @@ def _mentions(term, ids):
 class Linked:
     """One of ld's outputs beside the proof's picture of the object."""
 
-    def __init__(self, program, what, out, where, stubs, static):
+    def __init__(self, program, what, out, where, stubs, static, far=False):
         self.program, self.what, self.out, self.where = program, what, out, where
-        self.stubs, self.static = stubs, static
+        self.stubs, self.static, self.far = stubs, static, far
         self.image = {s.index: bytearray(s.data) for s in out.sections
                       if s.alloc and s.type != elfmod.SHT_NOBITS}
         self.unknown = {}  # address -> the dynamic relocation that the check does not know
@@ -523,23 +672,22 @@ class Linked:
         return v.as_long()
 
     def proof_word(self, name, s, offset):
-        """The proof's bytes of a word (fewer at a section's end), and the
-        external that it calls, if it is such a call."""
+        """The proof's bytes of a word (fewer at a section's end), the
+        external that it calls, if it is such a call, and the address that
+        it branches to, if it is a branch within the object."""
         size = min(4, s.size - offset)
         loc = self.program.code.get((name, offset)) if s.code else None
         if not s.code:
-            return self.value(name, offset, self.program.picture(name, offset, size)), None
+            return self.value(name, offset, self.program.picture(name, offset, size)), None, None
         word = int.from_bytes(s.data[offset:offset + size], "big")
         if not isinstance(loc, run.Located):
-            return word, None
+            return word, None, None
         if self.direct(loc):
-            return (run.BL, loc.plt_call) if loc.plt_call else (run.NOP, None)
-        if loc.made is not None:
-            word = loc.made  # a local inline PLT call's, which ld makes direct in every link
+            return (BL, loc.plt_call, None) if loc.plt_call else (NOP, None, None)
         if loc.imm16 is not None:
             word = word & 0xFFFF0000 | self.value(name, offset, loc.imm16)
         if loc.target and loc.target[0] == "external":
-            return word, loc.target[1]
+            return word, loc.target[1], None
         if loc.target:
             _, sec, off = loc.target
             if sec not in self.where:
@@ -547,24 +695,77 @@ class Linked:
             disp = (self.where[sec] + off - (self.where[name] + offset)) & MASK
             field = _field(word)
             word = word & ~field & MASK | disp & field
-        return word, None
+            return word, None, self.where[sec] + off
+        return word, None, None
+
+    def stub_to(self, address):
+        """Where the long-branch stub of ld's at `address` goes (lis r12,
+        addi r12, mtctr r12, bctr: it sets r12 and CTR on the way, which the
+        proof must not take as kept across a branch between sections), or
+        None: only in a `far` link, and outside the object's own bytes."""
+        if not self.far or _inside(self.where, {n: s.size for n, s in
+                                                self.program.sections.items()},
+                                   address) is not None:
+            return None
+        words = self.ld_bytes(address, 16)
+        if words is None:
+            return None
+        lis, addi, mtctr, bctr = struct.unpack(">4I", words)
+        if lis & 0xFFFF0000 != 0x3D800000 or addi & 0xFFFF0000 != 0x398C0000 or \
+                mtctr != 0x7D8903A6 or bctr != 0x4E800420:
+            return None
+        return ((lis & 0xFFFF) << 16) + (addi & 0xFFFF) - (0x10000 if addi & 0x8000 else 0) & MASK
+
+    def branch_target(self, place, word):
+        """The target of the relative branch `word` at `place`."""
+        field = _field(word)
+        disp = word & field
+        sign = (field + 4) >> 1  # the field's top bit
+        return (place + disp - (2 * sign if disp & sign else 0)) & MASK
+
+    def through_stub(self, place, mine, theirs, target):
+        """Whether ld's word `theirs` at `place` is the proof's branch `mine`
+        to `target`, sent through one of ld's long-branch stubs to it."""
+        field = _field(mine)
+        if target is None or mine & ~field & MASK != theirs & ~field & MASK:
+            return False
+        return self.stub_to(self.branch_target(place, theirs)) == target
 
     # -- the comparison
 
     def compare(self):
         for name, s in self.program.sections.items():
-            if name not in self.where or s.type == elfmod.SHT_NOBITS:
+            if name not in self.where:
+                continue
+            self.compare_writable(name, s)
+            if s.type == elfmod.SHT_NOBITS:
                 continue
             for offset in range(0, s.size, 4):
                 self.compare_word(name, s, offset)
         self.compare_symbols()
+
+    def compare_writable(self, name, s):
+        """A section that the proof takes as read-only must be so where ld
+        puts it: its bytes, a string that the null report passes among
+        them, are constant only in an output section that nothing may
+        write. ld places by name, not by flags (.data.* is .data's)."""
+        if s.flags & elfmod.SHF_WRITE or not s.size:
+            return
+        try:
+            out = self.out.at_address(self.where[name])
+        except elfmod.ElfError:
+            out = next((o for o in self.out.sections if o.alloc and o.type == elfmod.SHT_NOBITS
+                        and o.addr <= self.where[name] < o.addr + o.size), None)
+        if out is not None and out.flags & elfmod.SHF_WRITE:
+            self.differs(name, 0, f"ld's {self.what} places it in {out.name}, a writable "
+                                  f"section, and the proof takes its bytes as constant")
 
     def compare_word(self, name, s, offset):
         address = self.where[name] + offset
         if address in self.unknown:
             self.differs(name, offset, f"ld's {self.what} leaves it to the dynamic linker as "
                                        f"{self.unknown[address]}, which this check does not know")
-        mine, external = self.proof_word(name, s, offset)
+        mine, external, target = self.proof_word(name, s, offset)
         size = min(4, s.size - offset)
         theirs = self.ld_bytes(address, size)
         if theirs is None:
@@ -576,7 +777,7 @@ class Linked:
         if typ == "R_PPC_REL24":
             self.differs(name, offset, f"ld's {self.what} leaves it to the dynamic linker as a "
                                        f"call of {against}; the proof's word is fixed")
-        if mine != theirs:
+        if mine != theirs and not self.through_stub(address, mine, theirs, target):
             how = f" (left to the dynamic linker as {typ}" \
                   f"{' against ' + against if against else ''})" if typ else ""
             self.differs(name, offset, f"the proof has {mine:0{2 * size}x}, ld's {self.what} "
@@ -588,10 +789,9 @@ class Linked:
         if mine & ~field & MASK != theirs & ~field & MASK:
             self.differs(name, offset, f"the proof has {mine:08x}, ld's {self.what} {theirs:08x}")
         place = self.where[name] + offset
-        disp = theirs & field
-        sign = (field + 4) >> 1  # the field's top bit
-        target = (place + disp - (2 * sign if disp & sign else 0)) & MASK
+        target = self.branch_target(place, theirs)
         if target == self.stubs.get(external) or \
+                self.stub_to(target) == self.stubs.get(external) or \
                 self.dynamic.get(place) == ("R_PPC_REL24", external):
             return
         calls = f"ld's {self.what} branches to {target:#x}, "
