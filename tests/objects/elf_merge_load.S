@@ -6,6 +6,7 @@
  * not read as a constant of this file.
  * expect: refused: a read of 4 bytes at \.rodata\.cst4\+0x0, a mergeable section
  * methods: null
+ * linker: unchecked
  */
 #include "shape.h"
 #include "plain.h"

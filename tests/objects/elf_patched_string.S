@@ -6,6 +6,7 @@
  * and the report prints something else than the file holds.
  * expect: refused: a string at \.text\.condition\+0x0, in a section whose bytes relocations patch
  * methods: null
+ * linker: unchecked
  */
 #include "shape.h"
 #include "plain.h"

@@ -62,6 +62,7 @@ import tempfile
 import z3
 
 from ppc import contract as C
+from ppc import decode
 from ppc import elf as elfmod
 from ppc import run
 
@@ -76,7 +77,9 @@ FREESTANDING = ["-ffreestanding", "-nostdlib", "-static"]
 # The cold code's address in the program links: more than 32 MiB, a
 # branch's reach, above the hot code and the C library's code.
 FAR_COLD = 0x12100000
+FAR_CALLEE = 0x11080000  # within 32 MiB of both
 COLD = (".text.unlikely", ".text.unlikely.*", ".text.*_unlikely")  # the default script's
+CALLEE_SECTION = ".text.callee"  # the program's kern_assert, beside the cold code
 LINK_TEXT = 0x10007FF0  # code and strings across a 64 KiB half, so that @ha carries
 EXTERNAL = 0x10400000  # the first undefined symbol's stub in the static link; 16 apart
 SHF_MERGE, SHF_STRINGS = 0x10, 0x20
@@ -144,8 +147,8 @@ def _companion(prefix, kernel):
     """The assembly of the program that the object is linked into: its
     entry (main beside the C library, _start freestanding) calls both
     names, and it defines PREFIX kern_assert, which does nothing, and no
-    other name that the object may take; a word of writable data, as a
-    program has."""
+    other name that the object may take (in CALLEE_SECTION); a word of
+    writable data, as a program has."""
     entry = "_start" if kernel else "main"
     entry_name, alias, callee = (prefix + n for n in (C.ENTRY, C.ALIAS, C.CALLEE))
     return f"""\
@@ -168,6 +171,8 @@ def _companion(prefix, kernel):
 	li 3, 0
 	blr
 	.size {entry}, . - {entry}
+	.section {CALLEE_SECTION}, "ax", @progbits
+	.align 2
 	.globl {callee}
 	.type {callee}, @function
 {callee}:
@@ -189,13 +194,28 @@ PAD = """\
 """
 
 
-def _far_script(obj):
+# Foreign code of 64 KiB, linked right before the object in the shared
+# library: ld puts the object's cold code (.text.unlikely and the like)
+# first, its hot code after this, as in any library of more code than a
+# conditional branch's 32 KiB reach, which ld does not stub there.
+BULK = """\
+	.text
+	.skip 0x10000
+	.section .note.GNU-stack, "", @progbits
+"""
+
+
+def _far_script(obj, main):
     """The default script with the object's cold code moved to FAR_COLD,
     as a program of more than 32 MiB of code would put it: beyond a
     branch's reach, so that ld must stub each branch between the object's
-    hot and cold code, or fail to."""
+    hot and cold code, or fail to. The program's kern_assert goes between,
+    at FAR_CALLEE, within a call's reach of both: a call that ld cannot
+    reach directly it makes in forms of its own, not the proof's."""
     cold = " ".join(COLD)
-    return (f"SECTIONS {{ .text.far {FAR_COLD:#x} : {{ *{os.path.basename(obj)}({cold}) }} }} "
+    return (f"SECTIONS {{ .text.callee {FAR_CALLEE:#x} : "
+            f"{{ *{os.path.basename(main)}({CALLEE_SECTION}) }} "
+            f".text.far {FAR_COLD:#x} : {{ *{os.path.basename(obj)}({cold}) }} }} "
             f"INSERT AFTER .text;\n")
 
 
@@ -211,23 +231,24 @@ def _check(program, raw, ld, prefix):
         plain_data = _unmerged(raw)
         plain = _link(program, ld, tmp, "static link", LD_ALONE + static, plain_data)
         Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
-        main, pad = _assemble(cc, tmp, "main", _companion(prefix, kernel)), \
-            _assemble(cc, tmp, "pad", PAD)
+        main, pad, bulk = (_assemble(cc, tmp, name, text) for name, text in
+                           (("main", _companion(prefix, kernel)), ("pad", PAD), ("bulk", BULK)))
         if kernel:
-            shared = _link(program, ld, tmp, "shared library", LD_ALONE + ["-shared"], plain_data)
+            shared = _link(program, ld, tmp, "shared library", LD_ALONE + ["-shared"], plain_data,
+                           before=[bulk])
         else:
             # The library form as a shared library with the C library's
             # start files, no relocation left in its text; a program
             # against it, so that each name that the library takes and no
             # program defines surfaces.
-            shared = _link(program, cc, tmp, "shared library",
-                           ["-shared", "-Wl,-z,text"], plain_data, driver=True)
+            shared = _link(program, cc, tmp, "shared library", ["-shared", "-Wl,-z,text"],
+                           plain_data, before=[bulk], driver=True)
             _run(program, cc, "program against the shared library",
                  ["-Wl," + FATAL, "-o", os.path.join(tmp, "dynamic"), main, shared[0].path])
         Linked(program, "shared library", shared[0], shared[1], stubs, static=False).compare()
         script = os.path.join(tmp, "far.ld")
         with open(script, "w") as f:
-            f.write(_far_script(os.path.join(tmp, "object.o")))
+            f.write(_far_script(os.path.join(tmp, "object.o"), main))
         form = FREESTANDING if kernel else ["-static"]
         what = "freestanding program" if kernel else "static program"
         linked_program = _link(program, cc, tmp, what, form + [f"-Wl,-T,{script}"],
@@ -281,8 +302,12 @@ def _run(program, tool, what, argv):
             text = text.replace(where[0], program.path)
         lines = text.splitlines()
         how = "fails" if r.returncode else "warns"
+        # ld's own message: not the driver's count of them, nor the
+        # function that a message is in.
+        lines = [line for line in lines if not line.startswith("collect2:") and
+                 not line.endswith(":")] or lines
         raise run.Refused(f"ld's {what} of the object {how}: "
-                          f"{lines[-1] if lines else f'status {r.returncode}'}")
+                          f"{lines[0] if lines else f'status {r.returncode}'}")
 
 
 def _link(program, tool, tmp, what, flags, data, merging=False, before=(), far=False,
@@ -725,11 +750,45 @@ class Linked:
 
     def through_stub(self, place, mine, theirs, target):
         """Whether ld's word `theirs` at `place` is the proof's branch `mine`
-        to `target`, sent through one of ld's long-branch stubs to it."""
+        to `target`, sent through one of ld's long-branch stubs to it; the
+        code there must not read what the stub set (stub_leaves)."""
         field = _field(mine)
-        if target is None or mine & ~field & MASK != theirs & ~field & MASK:
+        if target is None or mine & ~field & MASK != theirs & ~field & MASK or \
+                self.stub_to(self.branch_target(place, theirs)) != target:
             return False
-        return self.stub_to(self.branch_target(place, theirs)) == target
+        self.stub_leaves(place, target)
+        return True
+
+    def stub_leaves(self, place, target):
+        """The code that a stub reaches, up to its first branch, must write
+        r12 and CTR, which the stub set, before it reads them: what they
+        held before the branch is gone."""
+        at = _inside(self.where, {n: s.size for n, s in self.program.sections.items()}, target)
+        if at is None:
+            return
+        name, offset = at
+        data, lost = self.program.sections[name].data, {"r12", "ctr"}
+        while lost and offset + 4 <= len(data):
+            try:
+                i = decode.decode(int.from_bytes(data[offset:offset + 4], "big"))
+            except decode.Unknown:
+                return  # the proof refuses it where it runs
+            reads = {f"r{n}" for n in i.reads_gpr()}
+            if i.name == "bcctr" or i.name == "mfspr" and i.spr == 9:
+                reads.add("ctr")
+            if reads & lost:
+                where = _inside(self.where, {n: s.size for n, s in self.program.sections.items()},
+                                place)
+                self.differs(name, offset, f"ld's {self.what} sends the branch at "
+                                           f"{where[0]}+{where[1]:#x} through a stub that sets "
+                                           f"r12 and CTR, and {i} reads "
+                                           f"{' and '.join(sorted(reads & lost))} as it was")
+            if i.is_branch:
+                return
+            lost -= {f"r{n}" for n in i.writes_gpr()}
+            if i.name == "mtspr" and i.spr == 9:
+                lost.discard("ctr")
+            offset += 4
 
     # -- the comparison
 
@@ -823,3 +882,48 @@ class Linked:
             elif t.value != mine:
                 self.differs(sym.section, sym.value, f"the proof's {sym.name} is at {mine:#x}, "
                                                      f"ld's {self.what} puts it at {t.value:#x}")
+
+
+def _plant_ha_as_hi():
+    """@ha read as @hi: the carry from the low half dropped."""
+    run.FIELD16.update({k: (run._hi, rel) for k, (f, rel) in run.FIELD16.items()
+                        if k.endswith("_HA")})
+
+
+# Faults planted in the proof's picture, each of which the check must find.
+PLANTS = {"ha-as-hi": _plant_ha_as_hi}
+
+
+def main(argv=None):
+    """python3 -m ppc.linked OBJECT... [--plant FAULT]: each object checked
+    against ld; with --plant, with a fault of PLANTS in the proof's picture,
+    which the check must find in every object (so that its links place the
+    object where the fault shows: an @ha field that carries). Ends with
+    "N passed, N failed"."""
+    import argparse
+    ap = argparse.ArgumentParser(prog="ppc.linked", description=main.__doc__)
+    ap.add_argument("objects", nargs="+")
+    ap.add_argument("--ld")
+    ap.add_argument("--plant", choices=sorted(PLANTS))
+    args = ap.parse_args(argv)
+    if args.plant:
+        PLANTS[args.plant]()
+    passed = failed = 0
+    for path in args.objects:
+        try:
+            check(run.Program(path), args.ld)
+            why = None
+        except run.Refused as r:
+            why = str(r)
+        ok = (why is not None) == bool(args.plant)
+        verdict = why or "the linker's picture holds"
+        print(f"{'ok  ' if ok else 'FAIL'} {path}: {verdict}"
+              f"{'' if ok or not args.plant else f' with {args.plant} planted'}")
+        passed, failed = passed + ok, failed + (not ok)
+    print(f"{passed} passed, {failed} failed")
+    return 0 if passed and not failed else 1
+
+
+if __name__ == "__main__":
+    import sys
+    sys.exit(main())
