@@ -783,8 +783,8 @@ class Linked:
                                            f"{where[0]}+{where[1]:#x} through a stub that sets "
                                            f"r12 and CTR, and {i} reads "
                                            f"{' and '.join(sorted(reads & lost))} as it was")
-            if i.is_branch:
-                return
+            if i.is_branch and not (i.name == "bc" and i.disp == 4):
+                return  # but the bcl to the next word that takes the address
             lost -= {f"r{n}" for n in i.writes_gpr()}
             if i.name == "mtspr" and i.spr == 9:
                 lost.discard("ctr")
