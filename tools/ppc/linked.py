@@ -327,7 +327,13 @@ def _link(program, tool, tmp, what, flags, data, merging=False, before=(), far=F
         linked = elfmod.load(out)
     except elfmod.ElfError as e:
         raise run.Refused(f"ld's {what} of the object cannot be read: {e}")
-    return (linked,) + _place(program, placed, discarded, what, merging, far)
+    try:
+        return (linked,) + _place(program, placed, discarded, what, merging, far)
+    except run.Refused as r:
+        if driver and any(s.name.startswith(".gnu.lto_") for s in program.elf.sections):
+            raise run.Refused(f"{r}: the driver's linker plugin takes the intermediate code "
+                              f"of the object's .gnu.lto_ sections in place of its own")
+        raise
 
 
 def _entsizes(raw):
