@@ -1,15 +1,14 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
 /* Copyright (c) 2026 The zelk authors */
 /*
- * The report's call of kern_assert without the prefix, a weak reference:
- * a program that defines its own prefixed kern_assert, and no other,
- * links silently, and the call goes to address 0.
- * expect: refused: the linker's picture differs at kern_assert: ld's static program leaves it undefined
+ * The report's call of kern_assert through a weak reference: a program
+ * that lacks kern_assert links silently, and the call goes to address 0.
+ * expect: refused: the linker's picture differs at zelkns_kern_assert: ld's program against the shared library without kern_assert links: the object's reference is weak
  */
 #include "shape.h"
 #include "linkage.h"
 	report_strings
-	.weak kern_assert
+	.weak NAME(kern_assert)
 	.text
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
@@ -27,6 +26,6 @@ ENTRY(.Lend - NAME(strrchr))
 	addi r30, r30, .LCTOC1 - .Lreport_pc@l
 	got2_arguments
 	crclr 6
-	bl kern_assert + 32768@plt
+	bl NAME(kern_assert) + 32768@plt
 	report_leave r30
 .Lend:

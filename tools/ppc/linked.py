@@ -146,11 +146,9 @@ def links(prefix):
 def _companion(prefix, kernel):
     """The assembly of the program that the object is linked into: its
     entry (main beside the C library, _start freestanding) calls both
-    names, and it defines PREFIX kern_assert, which does nothing, and no
-    other name that the object may take (in CALLEE_SECTION); a word of
-    writable data, as a program has."""
+    names; a word of writable data, as a program has."""
     entry = "_start" if kernel else "main"
-    entry_name, alias, callee = (prefix + n for n in (C.ENTRY, C.ALIAS, C.CALLEE))
+    entry_name, alias = (prefix + n for n in (C.ENTRY, C.ALIAS))
     return f"""\
 	.text
 	.align 2
@@ -171,6 +169,18 @@ def _companion(prefix, kernel):
 	li 3, 0
 	blr
 	.size {entry}, . - {entry}
+	.data
+	.align 2
+	.long 1
+	.section .note.GNU-stack, "", @progbits
+"""
+
+
+def _callee(prefix):
+    """The program's PREFIX kern_assert, which does nothing (in
+    CALLEE_SECTION), and no other name that the object may take."""
+    callee = prefix + C.CALLEE
+    return f"""\
 	.section {CALLEE_SECTION}, "ax", @progbits
 	.align 2
 	.globl {callee}
@@ -178,9 +188,6 @@ def _companion(prefix, kernel):
 {callee}:
 	blr
 	.size {callee}, . - {callee}
-	.data
-	.align 2
-	.long 1
 	.section .note.GNU-stack, "", @progbits
 """
 
@@ -231,28 +238,35 @@ def _check(program, raw, ld, prefix):
         plain_data = _unmerged(raw)
         plain = _link(program, ld, tmp, "static link", LD_ALONE + static, plain_data)
         Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
-        main, pad, bulk = (_assemble(cc, tmp, name, text) for name, text in
-                           (("main", _companion(prefix, kernel)), ("pad", PAD), ("bulk", BULK)))
+        main, callee, pad, bulk = (
+            _assemble(cc, tmp, name, text) for name, text in
+            (("main", _companion(prefix, kernel)), ("callee", _callee(prefix)), ("pad", PAD),
+             ("bulk", BULK)))
+        callee_name = prefix + C.CALLEE
         if kernel:
             shared = _link(program, ld, tmp, "shared library", LD_ALONE + ["-shared"], plain_data,
                            before=[bulk])
+            _undefined_only(program, cc, "freestanding program without kern_assert", callee_name,
+                            FREESTANDING + ["-o", os.path.join(tmp, "unresolved"), main,
+                                            os.path.join(tmp, "object.o")])
         else:
             # The library form as a shared library with the C library's
             # start files, no relocation left in its text; a program
-            # against it, so that each name that the library takes and no
-            # program defines surfaces.
+            # against it that lacks kern_assert, whose link must fail.
             shared = _link(program, cc, tmp, "shared library", ["-shared", "-Wl,-z,text"],
                            plain_data, before=[bulk], driver=True)
-            _run(program, cc, "program against the shared library",
-                 ["-Wl," + FATAL, "-o", os.path.join(tmp, "dynamic"), main, shared[0].path])
+            _undefined_only(program, cc, "program against the shared library without kern_assert",
+                            callee_name, ["-o", os.path.join(tmp, "unresolved"), main,
+                                          shared[0].path])
         Linked(program, "shared library", shared[0], shared[1], stubs, static=False).compare()
         script = os.path.join(tmp, "far.ld")
         with open(script, "w") as f:
-            f.write(_far_script(os.path.join(tmp, "object.o"), main))
+            f.write(_far_script(os.path.join(tmp, "object.o"), callee))
         form = FREESTANDING if kernel else ["-static"]
         what = "freestanding program" if kernel else "static program"
         linked_program = _link(program, cc, tmp, what, form + [f"-Wl,-T,{script}"],
-                               plain_data, before=[main, pad], far=True, driver=True)
+                               plain_data, before=[main, callee, pad], far=True,
+                               driver=True)
         Linked(program, what, linked_program[0], linked_program[1],
                _defined(program, linked_program[0], externals, what), static=True,
                far=True).compare()
@@ -288,6 +302,31 @@ def _defined(program, out, externals, what):
                               f"name")
         where[name] = s.value
     return where
+
+
+_UNDEFINED = re.compile(r"undefined reference to `([^']*)'$")
+
+
+def _undefined_only(program, tool, what, callee, argv):
+    """A program that lacks PREFIX kern_assert must fail to link, naming
+    that reference alone: the object's reference is not weak (a program
+    without it would link and call address 0), and it takes no other name
+    that no program defines. Any other message refuses the object."""
+    r = subprocess.run([tool, "-Wl," + FATAL] + argv, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True)
+    lines = [line for line in r.stdout.strip().splitlines() if line.strip()]
+    names = {m.group(1) for m in map(_UNDEFINED.search, lines) if m}
+    other = [line for line in lines if not _UNDEFINED.search(line) and
+             not line.startswith("collect2:") and not line.endswith(":")]
+    if r.returncode and names == {callee} and not other:
+        return
+    if not r.returncode:
+        why = "links: the object's reference is weak, and its call goes to address 0"
+    elif names - {callee}:
+        why = f"fails on {', '.join(sorted(names - {callee}))} too, which no program defines"
+    else:
+        why = f"says {(other or lines or ['nothing'])[0].replace(argv[-1], program.path)}"
+    raise run.Refused(f"the linker's picture differs at {callee}: ld's {what} {why}")
 
 
 def _run(program, tool, what, argv):
