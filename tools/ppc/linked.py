@@ -4,20 +4,45 @@
 """Beside layer 4: the proof's picture of an object checked against what
 the target's own linker makes of it.
 
-check(program, ld) links the object twice with `ld`: statically, with the
-text at LINK_TEXT and each undefined symbol at a stub address of its own
-(EXTERNAL), and into a shared library (an object of inline PLT calls of
-the absolute form, which ld puts into none, into a dynamically linked
-executable, each undefined symbol at its stub address in a library that
-it is linked against). In each link it finds, from ld's
-map, where ld put each section that the proof loads, evaluates the proof's
-picture there (run.Program: each section's bytes, each relocated field,
-branch target and data word as the proof took it, with the bases at ld's
-addresses and each external at its stub), and compares it with ld's
-output, word for word. It compares as well each symbol that the object
-defines, of any binding, with the global of the same name in ld's output,
-so that the function that the proof takes by its name is the one that ld
-exports by it.
+check(program, ld, prefix) links the object as its users do, and compares
+what ld made with the proof's picture, word for word. In each link that it
+compares, it finds, from ld's map, where ld put each section that the proof
+loads, evaluates the proof's picture there (run.Program: each section's
+bytes, each relocated field, branch target and data word as the proof took
+it, with the bases at ld's addresses and each external where the link puts
+it), and compares it with ld's output, word for word. It compares as well
+each symbol that the object defines, of any binding, with the global of the
+same name in ld's output, so that the function that the proof takes by its
+name is the one that ld exports by it. The links:
+
+- ld's static link: the text at LINK_TEXT, whose low half is past 0x8000,
+  so that @ha fields carry, and each undefined symbol at a stub address of
+  its own (EXTERNAL);
+- the shared library, after 64 KiB of foreign code (BULK), so that the
+  object's cold code, which ld puts first, is out of a conditional
+  branch's reach: for the library form (a prefix) through the compiler
+  driver, with the C library's start files and -z text, so that no
+  relocation may be left in its text; for the kernel's form by ld alone;
+- a program that lacks PREFIX kern_assert, against the shared library
+  (the library form) or freestanding (-ffreestanding -nostdlib -static,
+  the kernel's form), whose link must fail naming that reference alone:
+  a weak reference, or another name that no program defines, surfaces;
+- the program, through the driver: statically with the C library (the
+  library form), freestanding (the kernel's form), with PREFIX kern_assert
+  of its own; a section of 2 bytes of another object right before the
+  object's code, and the object's cold code at FAR_COLD, more than 32 MiB
+  from its hot code, so that ld stubs each branch between them. Each
+  external is where this link defines it, and must be defined.
+
+Each link is made with --fatal-warnings and must print nothing: a warning
+(an unwind table that ld cannot read, an executable stack, attributes that
+differ from the C library's, a .gnu.warning) refuses the object. The
+driver's links load its linker plugin as a user's link does: an object
+whose intermediate code (.gnu.lto_) the plugin links in place of its own
+code is refused, since ld places none of the code that the proof read.
+Code must be at a word's address in every link, and a section that the
+proof takes as read-only must be in a read-only output section of each
+link: ld places by name (.data.* into .data), not by flags.
 
 In the shared library, a word that ld leaves to the dynamic linker is
 compared as the dynamic linker would set it at load address 0: under
@@ -27,7 +52,13 @@ name's stub address plus the addend, whether or not the object defines the
 name, since another definition can take its place.
 A call that the proof sends out of the object must reach, in ld's output,
 a stub of ld's own for that name or the PLT entry for it, outside the
-object's sections.
+object's sections. In the program, a branch that the proof sends to the
+object's other section, or out of it, may reach one of ld's long-branch
+stubs to the same target instead (lis r12, addi r12, mtctr r12, bctr,
+appended to the branch's own section), and the code that it reaches must
+not read r12 or CTR, which the stub set, before it writes them, up to its
+first branch (the prover's own rule of what a branch between sections
+keeps is the proof's, not this check's).
 
 ld makes _GLOBAL_OFFSET_TABLE_, the GOT and the PLT itself: no stub stands
 for that name. The offsets of their entries that the proof leaves to ld
@@ -37,12 +68,14 @@ entry that the proof reads must be a word of ld's .got that holds the
 proof's word, and each PLT entry of a call left inline (the shared
 library) one that R_PPC_JMP_SLOT binds to the callee. An inline PLT call
 is compared in the form that the link gives it: direct in the static link
-(its marked words nops, its bcctrl a bl of the callee), not in the shared
-library.
+and the program (its marked words nops, its bcctrl a bl of the callee),
+not in the shared library; the program's kern_assert is at FAR_CALLEE,
+within a call's reach of both the hot and the cold code, since ld makes a
+call that it cannot reach direct in a form of its own.
 
-Both links are of a copy whose mergeable sections are marked plain, so
+Every link is of a copy whose mergeable sections are marked plain, so
 that ld lays each section out as the file holds it. An object with a
-mergeable section is linked a third time as it is, statically, where ld
+mergeable section is linked once more as it is, by ld statically, where ld
 merges: each relocated reference into such a section must reach, as ld's
 emitted relocations resolve it, the same string, up to its terminator, as
 in the file; a section of merged entities that are not strings must be
@@ -135,12 +168,13 @@ def check(program, ld=None, prefix=None):
 
 
 def links(prefix):
-    """The links that check() makes of an object of `prefix`, as said."""
+    """What check() links an object of `prefix` into, as tools/prove says it."""
     if prefix:
-        return ("ld's static link, ld's merging link, a static program and a shared library "
-                "with the C library, and a program against that library")
-    return ("ld's static link and shared library, ld's merging link, and a freestanding "
-            "static program")
+        return ("statically by ld, into a shared library with the C library (-z text) and a "
+                "program against it without kern_assert, and into a static program with the "
+                "C library, its cold code 32 MiB off")
+    return ("statically by ld, into a shared library by ld, and into a freestanding program, "
+            "without kern_assert and with it, its cold code 32 MiB off")
 
 
 def _companion(prefix, kernel):

@@ -111,9 +111,10 @@ def main(argv=None):
     checked = not args.without_linker_check
     try:
         if checked:
-            linked.check(program, args.ld)
-            print(f"the linker's picture: {linked.find_ld(args.ld)} links the object, statically "
-                  f"and into a {linked.second_link(program)}, as the proof reads it, word for word")
+            linked.check(program, args.ld, prefix)
+            print(f"the linker's picture: {linked.find_ld(args.ld)} links the object "
+                  f"{linked.links(prefix)}, every warning fatal, as the proof reads it, "
+                  "word for word")
         else:
             print("the linker's picture: not checked (--without-linker-check)")
     except run.Refused:

@@ -108,7 +108,7 @@ class Target:
         if self.symbol_check:
             program.check_symbols(self.prefix)
         if self.linker_check:
-            linked.check(program, self.ld)
+            linked.check(program, self.ld, self.prefix)
         return program
 
     def loaded(self):
