@@ -167,14 +167,15 @@ def check(program, ld=None, prefix=None):
         raise run.Refused(_checked[key])
 
 
-def links(prefix):
-    """What check() links an object of `prefix` into, as tools/prove says it."""
+def links(prefix, ld):
+    """The links that check() makes of an object of `prefix`, as tools/prove
+    says them."""
     if prefix:
-        return ("statically by ld, into a shared library with the C library (-z text) and a "
-                "program against it without kern_assert, and into a static program with the "
-                "C library, its cold code 32 MiB off")
-    return ("statically by ld, into a shared library by ld, and into a freestanding program, "
-            "without kern_assert and with it, its cold code 32 MiB off")
+        return (f"linked statically by {ld}, into a shared library with the C library (-z text) "
+                "and a program against it without kern_assert, and into a static program with "
+                "the C library, its cold code 32 MiB off")
+    return (f"linked statically by {ld}, into a shared library, and into a freestanding "
+            "program without kern_assert and with it, its cold code 32 MiB off")
 
 
 def _companion(prefix, kernel):

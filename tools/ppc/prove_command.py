@@ -112,9 +112,8 @@ def main(argv=None):
     try:
         if checked:
             linked.check(program, args.ld, prefix)
-            print(f"the linker's picture: {linked.find_ld(args.ld)} links the object "
-                  f"{linked.links(prefix)}, every warning fatal, as the proof reads it, "
-                  "word for word")
+            print(f"the linker's picture: the object {linked.links(prefix, linked.find_ld(args.ld))}"
+                  ", every warning fatal, as the proof reads it, word for word")
         else:
             print("the linker's picture: not checked (--without-linker-check)")
     except run.Refused:
