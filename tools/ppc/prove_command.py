@@ -112,8 +112,9 @@ def main(argv=None):
     try:
         if checked:
             linked.check(program, args.ld, prefix)
-            print(f"the linker's picture: the object {linked.links(prefix, linked.find_ld(args.ld))}"
-                  ", every warning fatal, as the proof reads it, word for word")
+            made = linked.links(prefix, linked.find_ld(args.ld))
+            print(f"the linker's picture: the object {made}, every warning fatal, as the proof "
+                  "reads it, word for word")
         else:
             print("the linker's picture: not checked (--without-linker-check)")
     except run.Refused:
