@@ -4,7 +4,7 @@
  * The routine with a warning for whoever calls it (.gnu.warning.NAME): ld
  * prints it in each program that calls the routine, even through a shared
  * library, and such a link fails on warnings.
- * expect: refused: ld's program against the shared library without kern_assert says .*warning: calls the routine
+ * expect: refused: ld's program against the shared library of the object fails: .*warning: calls the routine
  */
 #include "shape.h"
 #include "linkage.h"

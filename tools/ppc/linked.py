@@ -23,10 +23,12 @@ name is the one that ld exports by it. The links:
   branch's reach: for the library form (a prefix) through the compiler
   driver, with the C library's start files and -z text, so that no
   relocation may be left in its text; for the kernel's form by ld alone;
-- a program that lacks PREFIX kern_assert, against the shared library
-  (the library form) or freestanding (-ffreestanding -nostdlib -static,
-  the kernel's form), whose link must fail naming that reference alone:
-  a weak reference, or another name that no program defines, surfaces;
+- for the library form, a program against the shared library, which must
+  link; and for each form a program that lacks PREFIX kern_assert,
+  against the shared library (the library form) or freestanding
+  (-ffreestanding -nostdlib -static, the kernel's form), whose link must
+  fail naming that reference alone: a weak reference, or another name
+  that no program defines, surfaces;
 - the program, through the driver: statically with the C library (the
   library form), freestanding (the kernel's form), with PREFIX kern_assert
   of its own; a section of 2 bytes of another object right before the
@@ -172,8 +174,8 @@ def links(prefix, ld):
     says them."""
     if prefix:
         return (f"linked statically by {ld}, into a shared library with the C library (-z text) "
-                "and a program against it without kern_assert, and into a static program with "
-                "the C library, its cold code 32 MiB off")
+                "and programs against it with kern_assert and without, and into a static "
+                "program with the C library, its cold code 32 MiB off")
     return (f"linked statically by {ld}, into a shared library, and into a freestanding "
             "program without kern_assert and with it, its cold code 32 MiB off")
 
@@ -273,10 +275,9 @@ def _check(program, raw, ld, prefix):
         plain_data = _unmerged(raw)
         plain = _link(program, ld, tmp, "static link", LD_ALONE + static, plain_data)
         Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
-        main, callee, pad, bulk = (
-            _assemble(cc, tmp, name, text) for name, text in
-            (("main", _companion(prefix, kernel)), ("callee", _callee(prefix)), ("pad", PAD),
-             ("bulk", BULK)))
+        main, callee, pad, bulk = _assemble(cc, tmp, [
+            ("main", _companion(prefix, kernel)), ("callee", _callee(prefix)), ("pad", PAD),
+            ("bulk", BULK)])
         callee_name = prefix + C.CALLEE
         if kernel:
             shared = _link(program, ld, tmp, "shared library", LD_ALONE + ["-shared"], plain_data,
@@ -286,10 +287,13 @@ def _check(program, raw, ld, prefix):
                                             os.path.join(tmp, "object.o")])
         else:
             # The library form as a shared library with the C library's
-            # start files, no relocation left in its text; a program
-            # against it that lacks kern_assert, whose link must fail.
+            # start files, no relocation left in its text; a program that
+            # loads it, and one that lacks kern_assert, whose link must fail.
             shared = _link(program, cc, tmp, "shared library", ["-shared", "-Wl,-z,text"],
                            plain_data, before=[bulk], driver=True)
+            _run(program, cc, "program against the shared library",
+                 ["-Wl," + FATAL, "-o", os.path.join(tmp, "dynamic"), main, callee,
+                  shared[0].path])
             _undefined_only(program, cc, "program against the shared library without kern_assert",
                             callee_name, ["-o", os.path.join(tmp, "unresolved"), main,
                                           shared[0].path])
@@ -310,17 +314,18 @@ def _check(program, raw, ld, prefix):
             _compare_merged(program, _entsizes(raw), plain, merged)
 
 
-def _assemble(cc, tmp, name, text):
-    """The companion object `name`, assembled from `text` by the driver."""
-    src, obj = os.path.join(tmp, name + ".s"), os.path.join(tmp, name + ".o")
-    with open(src, "w") as f:
-        f.write(text)
-    r = subprocess.run([cc, "-c", "-o", obj, src], stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT, text=True)
+def _assemble(cc, tmp, sources):
+    """The companion objects, each (name, text) of `sources` assembled by
+    the driver in one run, by their paths in the same order."""
+    for name, text in sources:
+        with open(os.path.join(tmp, name + ".s"), "w") as f:
+            f.write(text)
+    r = subprocess.run([cc, "-c"] + [name + ".s" for name, _ in sources], cwd=tmp,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if r.returncode or r.stdout.strip():
         raise run.Refused(f"the linker's picture: {cc} does not assemble the check's own "
-                          f"{name}.s: {r.stdout.strip()}")
-    return obj
+                          f"programs: {r.stdout.strip()}")
+    return [os.path.join(tmp, name + ".o") for name, _ in sources]
 
 
 def _defined(program, out, externals, what):
