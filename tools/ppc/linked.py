@@ -124,7 +124,7 @@ ELSEWHERE = 0xDEAD0000  # where the dynamic linker may bind a name that no stub 
 # The types that only a linked file's dynamic relocations have.
 DYNAMIC_TYPES = {20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT", 22: "R_PPC_RELATIVE"}
 
-_checked = {}  # (the file's digest, ld) -> None or the refusal's text
+_checked = {}  # (the file's digest, ld, prefix) -> None or the refusal's text
 
 
 def find_ld(ld=None):
@@ -139,9 +139,9 @@ def find_ld(ld=None):
 def find_cc(ld):
     """The target's compiler driver, which links as a user's build does:
     the one beside `ld` of the same target triplet, else CC on the PATH."""
-    here = os.path.join(os.path.dirname(ld), os.path.basename(ld)[:-len("ld")] + "gcc") \
-        if os.path.basename(ld).endswith("-ld") else None
-    path = here if here and os.access(here, os.X_OK) else shutil.which(CC)
+    name = re.sub(r"-ld(\.\w+)?$", "-gcc", os.path.basename(ld))
+    here = os.path.join(os.path.dirname(ld), name)
+    path = here if name.endswith("-gcc") and os.access(here, os.X_OK) else shutil.which(CC)
     if path is None:
         raise run.Refused(f"no compiler driver for the target: {CC} not found "
                           f"(install gcc-powerpc-linux-gnu)")
@@ -272,6 +272,7 @@ def _check(program, raw, ld, prefix):
         [f"--defsym={name}={a:#x}" for name, a in stubs.items()]
     cc, kernel = find_cc(ld), not prefix
     with tempfile.TemporaryDirectory() as tmp:
+        obj = os.path.join(tmp, "object.o")  # each link's copy of the object (_link)
         plain_data = _unmerged(raw)
         plain = _link(program, ld, tmp, "static link", LD_ALONE + static, plain_data)
         Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
@@ -283,8 +284,7 @@ def _check(program, raw, ld, prefix):
             shared = _link(program, ld, tmp, "shared library", LD_ALONE + ["-shared"], plain_data,
                            before=[bulk])
             _undefined_only(program, cc, "freestanding program without kern_assert", callee_name,
-                            FREESTANDING + ["-o", os.path.join(tmp, "unresolved"), main,
-                                            os.path.join(tmp, "object.o")])
+                            FREESTANDING + ["-o", os.path.join(tmp, "unresolved"), main, obj])
         else:
             # The library form as a shared library with the C library's
             # start files, no relocation left in its text; a program that
@@ -300,7 +300,7 @@ def _check(program, raw, ld, prefix):
         Linked(program, "shared library", shared[0], shared[1], stubs, static=False).compare()
         script = os.path.join(tmp, "far.ld")
         with open(script, "w") as f:
-            f.write(_far_script(os.path.join(tmp, "object.o"), callee))
+            f.write(_far_script(obj, callee))
         form = FREESTANDING if kernel else ["-static"]
         what = "freestanding program" if kernel else "static program"
         linked_program = _link(program, cc, tmp, what, form + [f"-Wl,-T,{script}"],
