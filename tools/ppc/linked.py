@@ -124,6 +124,8 @@ ELSEWHERE = 0xDEAD0000  # where the dynamic linker may bind a name that no stub 
 # The types that only a linked file's dynamic relocations have.
 DYNAMIC_TYPES = {20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT", 22: "R_PPC_RELATIVE"}
 
+# ld's messages as this check reads them (_undefined_only), untranslated.
+_C_LOCALE = {**os.environ, "LC_ALL": "C"}
 _checked = {}  # (the file's digest, ld, prefix) -> None or the refusal's text
 
 
@@ -320,7 +322,7 @@ def _assemble(cc, tmp, sources):
     for name, text in sources:
         with open(os.path.join(tmp, name + ".s"), "w") as f:
             f.write(text)
-    r = subprocess.run([cc, "-c"] + [name + ".s" for name, _ in sources], cwd=tmp,
+    r = subprocess.run([cc, "-c"] + [name + ".s" for name, _ in sources], cwd=tmp, env=_C_LOCALE,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if r.returncode or r.stdout.strip():
         raise run.Refused(f"the linker's picture: {cc} does not assemble the check's own "
@@ -352,7 +354,7 @@ def _undefined_only(program, tool, what, callee, argv):
     that reference alone: the object's reference is not weak (a program
     without it would link and call address 0), and it takes no other name
     that no program defines. Any other message refuses the object."""
-    r = subprocess.run([tool, "-Wl," + FATAL] + argv, stdout=subprocess.PIPE,
+    r = subprocess.run([tool, "-Wl," + FATAL] + argv, env=_C_LOCALE, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, text=True)
     lines = [line for line in r.stdout.strip().splitlines() if line.strip()]
     names = {m.group(1) for m in map(_UNDEFINED.search, lines) if m}
@@ -372,7 +374,8 @@ def _undefined_only(program, tool, what, callee, argv):
 def _run(program, tool, what, argv):
     """`tool` run on `argv`; a failure, or any word on its output (each
     warning fails the link), refuses the object."""
-    r = subprocess.run([tool] + argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    r = subprocess.run([tool] + argv, env=_C_LOCALE, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True)
     lines = [line for line in r.stdout.strip().splitlines() if line.strip()]
     if r.returncode or lines:
         where = [a for a in argv if a.endswith("object.o")]
