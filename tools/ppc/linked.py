@@ -251,7 +251,7 @@ BULK = """\
 """
 
 
-def _far_script(obj, main):
+def _far_script(obj, callee):
     """The default script with the object's cold code moved to FAR_COLD,
     as a program of more than 32 MiB of code would put it: beyond a
     branch's reach, so that ld must stub each branch between the object's
@@ -260,7 +260,7 @@ def _far_script(obj, main):
     reach directly it makes in forms of its own, not the proof's."""
     cold = " ".join(COLD)
     return (f"SECTIONS {{ .text.callee {FAR_CALLEE:#x} : "
-            f"{{ *{os.path.basename(main)}({CALLEE_SECTION}) }} "
+            f"{{ *{os.path.basename(callee)}({CALLEE_SECTION}) }} "
             f".text.far {FAR_COLD:#x} : {{ *{os.path.basename(obj)}({cold}) }} }} "
             f"INSERT AFTER .text;\n")
 
