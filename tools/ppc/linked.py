@@ -153,11 +153,13 @@ def find_cc(ld):
 def check(program, ld=None, prefix=None):
     """None when each of ld's links holds the proof's picture; else raises
     run.Refused, naming where they differ. `prefix` is the object's (''
-    for the kernel's form); by default, that of its one global strrchr."""
+    for the kernel's form); by default, and when the object defines no
+    strrchr of that prefix (the proofs name what it lacks), that of its
+    one global strrchr: the links are of the object's own names."""
     ld = find_ld(ld)
-    if prefix is None:
+    if prefix is None or _defines(program, prefix + C.ENTRY) is None:
         from ppc import report
-        prefix = report.find_prefix(program) or ""
+        prefix = report.find_prefix(program) or prefix or ""
     with open(program.path, "rb") as f:
         raw = f.read()
     key = hashlib.sha256(raw).hexdigest(), ld, prefix
@@ -182,12 +184,20 @@ def links(prefix, ld):
             "program without kern_assert and with it, its cold code 32 MiB off")
 
 
-def _companion(prefix, kernel):
+def _defines(program, name):
+    """The object's non-local definition of `name`, or None."""
+    return next((s for s in program.elf.symbols if s.name == name and s.bind != "LOCAL" and
+                 s.shndx != elfmod.SHN_UNDEF), None)
+
+
+def _companion(program, prefix, kernel):
     """The assembly of the program that the object is linked into: its
     entry (main beside the C library, _start freestanding) calls both
-    names; a word of writable data, as a program has."""
+    names, each that the object defines (the proofs name one that it
+    lacks); a word of writable data, as a program has."""
     entry = "_start" if kernel else "main"
-    entry_name, alias = (prefix + n for n in (C.ENTRY, C.ALIAS))
+    calls = "".join(f"\tli 3, 0\n\tli 4, 0\n\tbl {prefix + n}\n" for n in (C.ENTRY, C.ALIAS)
+                    if _defines(program, prefix + n) is not None)
     return f"""\
 	.text
 	.align 2
@@ -197,12 +207,7 @@ def _companion(prefix, kernel):
 	stwu 1, -16(1)
 	mflr 0
 	stw 0, 20(1)
-	li 3, 0
-	li 4, 0
-	bl {entry_name}
-	li 4, 0
-	bl {alias}
-	lwz 0, 20(1)
+{calls}	lwz 0, 20(1)
 	mtlr 0
 	addi 1, 1, 16
 	li 3, 0
@@ -279,7 +284,8 @@ def _check(program, raw, ld, prefix):
         plain = _link(program, ld, tmp, "static link", LD_ALONE + static, plain_data)
         Linked(program, "static link", plain[0], plain[1], stubs, static=True).compare()
         main, callee, pad, bulk = _assemble(cc, tmp, [
-            ("main", _companion(prefix, kernel)), ("callee", _callee(prefix)), ("pad", PAD),
+            ("main", _companion(program, prefix, kernel)), ("callee", _callee(prefix)),
+            ("pad", PAD),
             ("bulk", BULK)])
         callee_name = prefix + C.CALLEE
         if kernel:
