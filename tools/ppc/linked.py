@@ -23,10 +23,15 @@ name is the one that ld exports by it. The links:
   branch's reach: for the library form (a prefix) through the compiler
   driver, with the C library's start files and -z text, so that no
   relocation may be left in its text; for the kernel's form by ld alone;
+  for an object of inline PLT calls of the absolute form, which ld puts
+  into no shared library, a dynamically linked executable by ld alone
+  instead (second_link), against a library that defines each undefined
+  name at its stub address;
 - for the library form, a program against the shared library, which must
   link; and for each form a program that lacks PREFIX kern_assert,
   against the shared library (the library form) or freestanding
-  (-ffreestanding -nostdlib -static, the kernel's form), whose link must
+  (-ffreestanding -nostdlib -static, the kernel's form; static or
+  freestanding beside the dynamic executable), whose link must
   fail naming that reference alone: a weak reference, or another name
   that no program defines, surfaces;
 - the program, through the driver: statically with the C library (the
@@ -173,9 +178,40 @@ def check(program, ld=None, prefix=None):
         raise run.Refused(_checked[key])
 
 
-def links(prefix, ld):
-    """The links that check() makes of an object of `prefix`, as tools/prove
-    says them."""
+EXECUTABLE = "dynamic executable"
+
+
+def second_link(program):
+    """What the second link makes: a shared library, or for inline PLT
+    calls of the absolute form (lis r11,x@plt@ha), which ld puts into no
+    shared library (those of the object's own functions included), a
+    dynamically linked executable, whose PLT they reach, against a library
+    that defines each undefined name where the static link has it."""
+    absolute = program.plt and not program.pic_plt16() or _absolute_local_plt(program)
+    return EXECUTABLE if absolute else "shared library"
+
+
+def _absolute_local_plt(program):
+    """Whether an inline PLT call of the object's own function, which ld
+    makes direct, is of the absolute form (lis r11,x@plt@ha): in a shared
+    library ld makes it so, but not without an error message of its own."""
+    for r in program.elf.relocations:
+        s = program.sections.get(r.section)
+        if r.type != "R_PPC_PLT16_HA" or s is None or r.offset + 2 > len(s.data):
+            continue
+        word = int.from_bytes(s.data[r.offset & ~3:(r.offset & ~3) + 4], "big")
+        if word >> 26 == 15 and word >> 16 & 31 == 0:
+            return True
+    return False
+
+
+def links(program, prefix, ld):
+    """The links that check() makes of `program`, of `prefix`, as
+    tools/prove says them."""
+    if second_link(program) == EXECUTABLE:
+        return (f"linked statically by {ld}, into a {EXECUTABLE} by {ld} alone, and into a "
+                f"{'freestanding' if not prefix else 'static'} program without kern_assert and "
+                "with it, its cold code 32 MiB off")
     if prefix:
         return (f"linked statically by {ld}, into a shared library with the C library (-z text) "
                 "and programs against it with kern_assert and without, and into a static "
@@ -288,8 +324,25 @@ def _check(program, raw, ld, prefix):
             ("pad", PAD),
             ("bulk", BULK)])
         callee_name = prefix + C.CALLEE
-        if kernel:
-            shared = _link(program, ld, tmp, "shared library", LD_ALONE + ["-shared"], plain_data,
+        form = FREESTANDING if kernel else ["-static"]
+        second = second_link(program)
+        if second == EXECUTABLE:
+            library = os.path.join(tmp, "libexternals.so")
+            with open(library + ".ld", "w") as f:
+                f.writelines(f"{name} = {a:#x};\n" for name, a in stubs.items())
+            r = subprocess.run([ld, "-shared", "-o", library, library + ".ld"], env=_C_LOCALE,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if r.returncode:
+                raise run.Refused(f"ld's library of the externals fails: {r.stdout.strip()}")
+            # ld's stubs named, so that a call through one is seen to reach its callee.
+            shared = _link(program, ld, tmp, second,
+                           LD_ALONE + ["--secure-plt", "--emit-stub-syms", "-e", "0", library],
+                           plain_data, before=[bulk])
+            _undefined_only(program, cc, f"{'freestanding' if kernel else 'static'} program "
+                            "without kern_assert", callee_name,
+                            form + ["-o", os.path.join(tmp, "unresolved"), main, obj])
+        elif kernel:
+            shared = _link(program, ld, tmp, second, LD_ALONE + ["-shared"], plain_data,
                            before=[bulk])
             _undefined_only(program, cc, "freestanding program without kern_assert", callee_name,
                             FREESTANDING + ["-o", os.path.join(tmp, "unresolved"), main, obj])
@@ -297,7 +350,7 @@ def _check(program, raw, ld, prefix):
             # The library form as a shared library with the C library's
             # start files, no relocation left in its text; a program that
             # loads it, and one that lacks kern_assert, whose link must fail.
-            shared = _link(program, cc, tmp, "shared library", ["-shared", "-Wl,-z,text"],
+            shared = _link(program, cc, tmp, second, ["-shared", "-Wl,-z,text"],
                            plain_data, before=[bulk], driver=True)
             _run(program, cc, "program against the shared library",
                  ["-Wl," + FATAL, "-o", os.path.join(tmp, "dynamic"), main, callee,
@@ -305,13 +358,16 @@ def _check(program, raw, ld, prefix):
             _undefined_only(program, cc, "program against the shared library without kern_assert",
                             callee_name, ["-o", os.path.join(tmp, "unresolved"), main,
                                           shared[0].path])
-        Linked(program, "shared library", shared[0], shared[1], stubs, static=False).compare()
+        Linked(program, second, shared[0], shared[1], stubs, static=False).compare()
         script = os.path.join(tmp, "far.ld")
         with open(script, "w") as f:
             f.write(_far_script(obj, callee))
-        form = FREESTANDING if kernel else ["-static"]
         what = "freestanding program" if kernel else "static program"
-        linked_program = _link(program, cc, tmp, what, form + [f"-Wl,-T,{script}"],
+        # The secure PLT, which the driver asks for in its dynamic links
+        # only: an inline PLT call of the absolute form that ld cannot make
+        # direct needs a PLT entry, which the old PLT has no form for.
+        linked_program = _link(program, cc, tmp, what,
+                               form + [f"-Wl,-T,{script}", "-Wl,--secure-plt"],
                                plain_data, before=[main, callee, pad], far=True,
                                driver=True)
         Linked(program, what, linked_program[0], linked_program[1],
@@ -494,7 +550,7 @@ def _place(program, placed, discarded, what, merging=False, far=False):
         if size != s.size and not (merging and s.flags & SHF_MERGE) and not stubbed:
             raise run.Refused(f"the linker's picture differs at {name}: ld's {what} holds "
                               f"{size:#x} bytes of it, the file {s.size:#x}")
-        if s.code and address % 4:
+        if s.code and s.size and address % 4:
             raise run.Refused(f"the linker's picture differs at {name}: ld's {what} puts it at "
                               f"{address:#x}, not at a word's address, after a section of "
                               f"another object")
@@ -611,6 +667,7 @@ class Linked:
     def __init__(self, program, what, out, where, stubs, static, far=False):
         self.program, self.what, self.out, self.where = program, what, out, where
         self.stubs, self.static, self.far = stubs, static, far
+        self.far_words = {}  # section -> the words that far_plt() took, in order
         self.image = {s.index: bytearray(s.data) for s in out.sections
                       if s.alloc and s.type != elfmod.SHT_NOBITS}
         self.unknown = {}  # address -> the dynamic relocation that the check does not know
@@ -802,7 +859,9 @@ class Linked:
         if not isinstance(loc, run.Located):
             return word, None, None
         if self.direct(loc):
-            return (BL, loc.plt_call, None) if loc.plt_call else (NOP, None, None)
+            return (run.BL, loc.plt_call, None) if loc.plt_call else (run.NOP, None, None)
+        if loc.made is not None:
+            word = loc.made  # a local inline PLT call's, which ld makes direct in every link
         if loc.imm16 is not None:
             word = word & 0xFFFF0000 | self.value(name, offset, loc.imm16)
         if loc.target and loc.target[0] == "external":
@@ -853,15 +912,16 @@ class Linked:
         self.stub_leaves(place, target)
         return True
 
-    def stub_leaves(self, place, target):
+    def stub_leaves(self, place, target, lost=frozenset({"r12", "ctr"}),
+                    how="sends the branch at {} through a stub that sets r12 and CTR"):
         """The code that a stub reaches, up to its first branch, must write
-        r12 and CTR, which the stub set, before it reads them: what they
-        held before the branch is gone."""
+        r12 and CTR (`lost`), which the stub set, before it reads them: what
+        they held before the branch is gone."""
         at = _inside(self.where, {n: s.size for n, s in self.program.sections.items()}, target)
         if at is None:
             return
         name, offset = at
-        data, lost = self.program.sections[name].data, {"r12", "ctr"}
+        data, lost = self.program.sections[name].data, set(lost)
         while lost and offset + 4 <= len(data):
             try:
                 i = decode.decode(int.from_bytes(data[offset:offset + 4], "big"))
@@ -873,10 +933,9 @@ class Linked:
             if reads & lost:
                 where = _inside(self.where, {n: s.size for n, s in self.program.sections.items()},
                                 place)
-                self.differs(name, offset, f"ld's {self.what} sends the branch at "
-                                           f"{where[0]}+{where[1]:#x} through a stub that sets "
-                                           f"r12 and CTR, and {i} reads "
-                                           f"{' and '.join(sorted(reads & lost))} as it was")
+                self.differs(name, offset, f"ld's {self.what} "
+                                           f"{how.format(f'{where[0]}+{where[1]:#x}')}, and {i} "
+                                           f"reads {' and '.join(sorted(reads & lost))} as it was")
             if i.is_branch and not (i.name == "bc" and i.disp == 4):
                 return  # but the bcl to the next word that takes the address
             lost -= {f"r{n}" for n in i.writes_gpr()}
@@ -895,7 +954,48 @@ class Linked:
                 continue
             for offset in range(0, s.size, 4):
                 self.compare_word(name, s, offset)
+        self.far_calls()
         self.compare_symbols()
+
+    def far_plt(self, name, s, offset, theirs, target):
+        """A word of an inline PLT call of the object's own function, which
+        the proof takes as ld makes it direct (run.Located.made): in a far
+        link ld cannot reach the function with a bl, and keeps the call
+        through a PLT entry of its own at an absolute address (lis r11,
+        lwz r11, mtctr r11, bctrl). Each word of that form is taken here,
+        and far_calls() holds each call to the entry's word."""
+        loc = self.program.code.get((name, offset))
+        if not self.far or not isinstance(loc, run.Located) or loc.made is None:
+            return False
+        file = int.from_bytes(s.data[offset:offset + 4], "big")
+        words = self.far_words.setdefault(name, [])
+        if file >> 26 == 15 and theirs & 0xFFFF0000 == 0x3C000000 | file & 0x03E00000:
+            words.append(("ha", offset, theirs & 0xFFFF))  # addis rT,rA,0 made lis rT,HA
+        elif file >> 26 == 32 and file & 0xFFFF == 0 and theirs & 0xFFFF0000 == file & 0xFFFF0000:
+            words.append(("lo", offset, theirs & 0xFFFF))  # lwz rT,0(rA) made lwz rT,LO(rA)
+        elif theirs == file and target is not None:
+            words.append(("call", offset, target))  # the bctrl, kept
+        elif theirs != file:  # but the mtctr, kept
+            return False
+        return True
+
+    def far_calls(self):
+        """Each call that far_plt() took loads, as ld's PLT entry, the
+        address of the function that the proof calls, and the function
+        reads neither r11 nor CTR, which the call set, as they were."""
+        for name, words in self.far_words.items():
+            kinds = [w[0] for w in words]
+            if kinds != ["ha", "lo", "call"] * (len(words) // 3):
+                self.differs(name, words[0][1], f"ld's {self.what} keeps an inline PLT call in a "
+                                                f"form that this check does not follow")
+            for (_, at, ha), (_, _, lo), (_, call, target) in zip(*[iter(words)] * 3):
+                entry = ((ha << 16) + lo - (0x10000 if lo & 0x8000 else 0)) & MASK
+                word = self.ld_bytes(entry, 4)
+                if word is None or int.from_bytes(word, "big") != target:
+                    self.differs(name, at, f"ld's {self.what} calls through a PLT entry at "
+                                           f"{entry:#x} that does not hold {target:#x}")
+                self.stub_leaves(self.where[name] + call, target, {"r11", "ctr"},
+                                 "keeps the call at {} through a PLT entry, which sets r11 and CTR")
 
     def compare_writable(self, name, s):
         """A section that the proof takes as read-only must be so where ld
@@ -930,7 +1030,8 @@ class Linked:
         if typ == "R_PPC_REL24":
             self.differs(name, offset, f"ld's {self.what} leaves it to the dynamic linker as a "
                                        f"call of {against}; the proof's word is fixed")
-        if mine != theirs and not self.through_stub(address, mine, theirs, target):
+        if mine != theirs and not self.through_stub(address, mine, theirs, target) and \
+                not self.far_plt(name, s, offset, theirs, target):
             how = f" (left to the dynamic linker as {typ}" \
                   f"{' against ' + against if against else ''})" if typ else ""
             self.differs(name, offset, f"the proof has {mine:0{2 * size}x}, ld's {self.what} "

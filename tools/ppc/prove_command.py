@@ -112,7 +112,7 @@ def main(argv=None):
     try:
         if checked:
             linked.check(program, args.ld, prefix)
-            made = linked.links(prefix, linked.find_ld(args.ld))
+            made = linked.links(program, prefix, linked.find_ld(args.ld))
             print(f"the linker's picture: the object {made}, every warning fatal, as the proof "
                   "reads it, word for word")
         else:
