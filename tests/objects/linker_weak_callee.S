@@ -4,6 +4,7 @@
  * The report's call of kern_assert through a weak reference: a program
  * that lacks kern_assert links silently, and the call goes to address 0.
  * expect: refused: the linker's picture differs at zelkns_kern_assert: ld's program against the shared library without kern_assert links: the object's reference is weak
+ * symbols: unchecked
  */
 #include "shape.h"
 #include "linkage.h"

@@ -67,7 +67,3 @@
 	mtlr r0
 	blr
 	.endm
-
-/* The stack not executable, as every compiler's object marks it. */
-	.section .note.GNU-stack, "", @progbits
-	.text
