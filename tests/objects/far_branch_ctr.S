@@ -3,6 +3,7 @@
 /*
  * The line carried in CTR across the branch into .text.unlikely.
  * expect: violated: the line \d+
+ * linker: unchecked
  * methods: null
  */
 #define SET li r7, CHECK_LINE; mtctr r7

@@ -3,6 +3,7 @@
 /*
  * The line carried in r12 across the branch into .text.unlikely.
  * expect: violated: the line \d+
+ * linker: unchecked
  * methods: null
  */
 #define SET li r12, CHECK_LINE

@@ -7,6 +7,7 @@
  * to link ("relocation truncated to fit"). Every method refuses it, reached
  * or not.
  * expect: refused: a conditional branch into another section, \.text\.unlikely
+ * linker: unchecked
  */
 #include "shape.h"
 #include "linkage.h"
