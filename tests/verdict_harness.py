@@ -234,8 +234,10 @@ def tallies(checks, tmp):
     for what, body, passes in (("no check", "", False), ("one check passed", "pass one", True),
                                ("one check failed", "fail one", False),
                                ("one passed, one failed", "pass one; fail two", False)):
-        script = f'. "{here}/tally.sh"; {body}{"; " if body else ""}tally_end'
-        code, out = run(["bash", "-c", script], cwd=tmp)
+        # The script's folder as an argument, never in the script's text:
+        # a checkout's path may hold a quote or a "$".
+        script = f'. "$1/tally.sh"; {body}{"; " if body else ""}tally_end'
+        code, out = run(["bash", "-c", script, "bash", here], cwd=tmp)
         ending = out.rstrip("\n").rpartition("\n")[2]
         checks.expect(f"tally.sh, {what}: {'passes' if passes else 'fails'}, ending {ending!r}",
                       (code == 0) == passes and re.fullmatch(r"\d+ passed, \d+ failed", ending), out)
