@@ -122,8 +122,8 @@ extern "C" char *strrchr(const char *const p, const int ch)
 }
 
 // GCC finds strrchr nothrow in some builds (-mlongcall) and then wants its
-// alias to say so; clang reads nothrow as an exception specification, which
-// libkern.h's declaration does not give.
+// alias to say so; clang takes nothrow for noexcept, which libkern.h's
+// declaration does not say.
 #ifdef __clang__
 extern "C" [[gnu::alias("strrchr")]] char *rindex(const char *p, int ch);
 #else
