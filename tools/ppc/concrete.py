@@ -41,11 +41,11 @@ from unicorn import ppc_const as P
 from ppc import contract as C
 from ppc import elf as elfmod
 from ppc import unicorn_check as U
+from ppc.decode import BLR
 from ppc.run import Located
+from ppc.semantics import MASK
 
 PAGE = 0x1000
-MASK = 0xFFFFFFFF
-BLR = 0x4E800020
 CODE_BASE, CODE_STRIDE = 0x10000000, 0x100000
 STUBS = 0x1F000000
 GOT = 0x30000000  # _GLOBAL_OFFSET_TABLE_, with 64 KiB mapped about it

@@ -178,8 +178,8 @@ GOT = "_GLOBAL_OFFSET_TABLE_"
 # or PLTSEQ becomes a nop, and the PLTCALL bcctrl a bl.
 PLT16 = {"R_PPC_PLT16_LO", "R_PPC_PLT16_HI", "R_PPC_PLT16_HA"}
 # What ld makes of the words of an inline PLT call that it makes direct: a
-# nop, and a bl (its displacement apart).
-NOP, BL = 0x60000000, 0x48000001
+# nop (NOP), and a bl (its displacement apart).
+BL = 0x48000001
 
 
 class _Halves:
