@@ -27,13 +27,16 @@ whole numbers, so every figure and ratio is kept exact, as a fraction, and
 compared with its target as it is, never rounded (target_verdicts.py
 checks the verdicts).
 
-With --enforce, a missed target fails the run.
+With --enforce, a missed target fails the run. With --record FILE, the
+figures are also written to FILE as JSON, for bench/draw_figures.py.
 """
 import argparse
 import os
 import sys
 from concurrent.futures import ThreadPoolExecutor
 from fractions import Fraction
+
+import figure_record
 
 from powerpc import psim_cycles
 
@@ -131,6 +134,24 @@ def floor_cells(figs):
             for (bound, model), f in figs.items()}
 
 
+def write_record(path, cycles, title, compiler):
+    """The figures as JSON, for the drawing (bench/draw_figures.py): each
+    model-bound's figures for ours and for each plain loop, with the floor
+    and the columns' names. Figures are exact fractions, written as floats."""
+    plain_loops = {"the plain loop": BASELINE}
+    record = {
+        "title": title, "compiler": compiler, "floor": FLOOR, "per_byte": list(PER_BYTE),
+        "columns": {key: name for key, name, _ in COLUMNS},
+        "bounds": [{"key": bound, "title": bound_title, "models": {
+            model: {"ours": {k: float(v) for k, v in figures(cycles, bound, model, OURS).items()},
+                    "plain": {name: {k: float(v) for k, v in
+                                     figures(cycles, bound, model, routine).items()}
+                              for name, routine in plain_loops.items()}}
+            for model in models}} for bound, bound_title, models in BOUNDS],
+    }
+    figure_record.write(path, record)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     for option in ("driver", "psim-shipped", "psim-mended", "title"):
@@ -138,6 +159,7 @@ def main():
     ap.add_argument("--compiler", choices=sorted(FLOOR_CELLS), required=True,
                     help="the object's compiler, whose targets it is held to")
     ap.add_argument("--enforce", action="store_true", help="fail when a target is missed")
+    ap.add_argument("--record", metavar="FILE", help="also write the figures to FILE, as JSON")
     args = ap.parse_args()
     psim = {"shipped": args.psim_shipped, "mended": args.psim_mended}
     targets_of = column_targets(args.compiler)
@@ -151,6 +173,8 @@ def main():
 
     with ThreadPoolExecutor(os.cpu_count()) as pool:
         cycles = dict(zip(jobs, pool.map(time, jobs)))
+    if args.record:
+        write_record(args.record, cycles, args.title, args.compiler)
 
     print(f"Cycles of strrchr, {args.title}, on psim's timing models: ours / the plain "
           "loop (their ratio)\n")

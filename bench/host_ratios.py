@@ -11,7 +11,8 @@ baseline interleaved at random and repeated, every repetition kept. For
 each case this prints the ratio of the medians (ours / baseline, above 1 is
 faster) and the spread of each side: (slowest - fastest) / median over the
 repetitions. Absolute rates depend on the machine and its load, so only
-ratios and spreads are printed.
+ratios and spreads are printed. With --record FILE, they are also written
+to FILE as JSON, for bench/draw_figures.py.
 """
 import argparse
 import json
@@ -20,12 +21,32 @@ import statistics
 import subprocess
 import tempfile
 
+import figure_record
+
 REPETITIONS = 15
+
+
+def spread(v):
+    return (max(v) - min(v)) / statistics.median(v)
+
+
+def write_record(path, rates, title):
+    """The ratios of the medians and the spreads as JSON, for the drawing
+    (bench/draw_figures.py): {kind: [[length, ratio, spread of ours,
+    spread of the baseline], ...]}, by length."""
+    kinds = sorted({k for _, k, _ in rates})
+    record = {"title": title, "ratios": {
+        k: [[n, statistics.median(rates["ours", k, n]) / statistics.median(rates["baseline", k, n]),
+             spread(rates["ours", k, n]), spread(rates["baseline", k, n])]
+            for n in sorted({n for _, kind, n in rates if kind == k})]
+        for k in kinds}}
+    figure_record.write(path, record)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--title", required=True)
+    ap.add_argument("--record", metavar="FILE", help="also write the ratios to FILE, as JSON")
     ap.add_argument("program")
     args = ap.parse_args()
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
@@ -59,10 +80,6 @@ def main():
           "of the baseline, (slowest - fastest) / median\n")
     print("| length | " + " | ".join(k.replace("_", " ") for k in kinds) + " |")
     print("| ---: |" + " ---: |" * len(kinds))
-
-    def spread(v):
-        return (max(v) - min(v)) / statistics.median(v)
-
     for n in lengths:
         cells = []
         for k in kinds:
@@ -70,6 +87,9 @@ def main():
             ratio = statistics.median(ours) / statistics.median(base)
             cells.append(f"{ratio:.2f} ({spread(ours):.0%}, {spread(base):.0%})")
         print(f"| {n} | " + " | ".join(cells) + " |")
+    if args.record:
+        write_record(args.record, rates, f"{args.title}; the library "
+                     f"{context.get('library_build_type', '?')}")
 
 
 if __name__ == "__main__":
