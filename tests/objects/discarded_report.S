@@ -8,27 +8,12 @@
  * expect: refused: code in section \.gnu_debuglink, which ld does not link
  */
 #include "shape.h"
+#include "plain.h"
 	report_strings
 	.text
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
-	cmpwi r3, 0
-	clrlwi r4, r4, 24
-	beq .Lnull
-	li r5, 0
-	lbz r6, 0(r3)
-.Lloop:
-	cmplw r6, r4
-	bne .Lnot
-	mr r5, r3
-.Lnot:
-	cmpwi cr7, r6, 0
-	beq cr7, .Ldone
-	lbzu r6, 1(r3)
-	b .Lloop
-.Ldone:
-	mr r3, r5
-	blr
+	plain_scan
 .Lnull:
 	b .Lreport
 .Lend:

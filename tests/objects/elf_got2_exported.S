@@ -10,36 +10,10 @@
  */
 #include "shape.h"
 #include "plain.h"
-	.section .rodata.str1.4,"aMS",@progbits,1
-	.align 2
-.Lformat:
-	.string "kernel %sassertion \"%s\" failed: file \"%s\", line %d "
-.Lqualifier:
-	.string ""
-.Lcondition:
-	.string "p != ((void *)0)"
-.Lfile:
-	.string CHECK_FILE
-	.section .got2,"aw"
-	.align 2
-.LCTOC1 = . + 32768
+	strings_section
+	report_texts
+	report_table_start
 	.globl NAME(report_table); .type NAME(report_table), @object; .size NAME(report_table), 16
 NAME(report_table):
-.Lgot_format:
-	.long .Lformat
-.Lgot_qualifier:
-	.long .Lqualifier
-.Lgot_condition:
-	.long .Lcondition
-.Lgot_file:
-	.long .Lfile
-	.text
-	.align 2
-ENTRY(.Lend - NAME(strrchr))
-	plain_scan
-.Lnull:
-	b .Lreport
-.Lend:
-	.section .text.unlikely,"ax",@progbits
-.Lreport:
-	report_pic
+	report_table_entries
+	plain_code

@@ -7,34 +7,7 @@
  */
 #include "shape.h"
 #include "plain.h"
-	.section .rodata.str1.4,"aMS",@progbits,1
-	.align 2
-.Lformat:
-	.string "kernel %sassertion \"%s\" failed: file \"%s\", line %d "
-.Lqualifier:
-	.string ""
-.Lcondition:
-	.string "p != ((void *)0)"
-.Lfile:
-	.string CHECK_FILE
-	.section .got2,"aw"
-	.align 2
-.LCTOC1 = . + 32768
-.Lgot_format:
-	.long .Lformat
-.Lgot_qualifier:
-	.long .Lqualifier - 1
-.Lgot_condition:
-	.long .Lcondition
-.Lgot_file:
-	.long .Lfile
-	.text
-	.align 2
-ENTRY(.Lend - NAME(strrchr))
-	plain_scan
-.Lnull:
-	b .Lreport
-.Lend:
-	.section .text.unlikely,"ax",@progbits
-.Lreport:
-	report_pic
+	strings_section
+	report_texts
+	report_table qualifier=.Lqualifier-1
+	plain_code

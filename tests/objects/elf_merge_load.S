@@ -15,36 +15,4 @@
 	.align 2
 .Lline:
 	.long CHECK_LINE
-	.text
-	.align 2
-ENTRY(.Lend - NAME(strrchr))
-	plain_scan
-.Lnull:
-	b .Lreport
-.Lend:
-	.section .text.unlikely,"ax",@progbits
-	.align 2
-.Lreport:
-	stwu r1, -16(r1)
-	mflr r0
-	bcl 20, 31, .Lreport_pc
-.Lreport_pc:
-	lis r7, .Lline@ha
-	lwz r7, .Lline@l(r7)
-	stw r30, 8(r1)
-	mflr r30
-	addis r30, r30, .LCTOC1 - .Lreport_pc@ha
-	stw r0, 20(r1)
-	addi r30, r30, .LCTOC1 - .Lreport_pc@l
-	lwz r3, .Lgot_format - .LCTOC1(r30)
-	lwz r4, .Lgot_qualifier - .LCTOC1(r30)
-	lwz r5, .Lgot_condition - .LCTOC1(r30)
-	lwz r6, .Lgot_file - .LCTOC1(r30)
-	crclr 6
-	bl NAME(kern_assert) + 32768@plt
-	lwz r0, 20(r1)
-	lwz r30, 8(r1)
-	li r3, 0
-	addi r1, r1, 16
-	mtlr r0
-	blr
+	plain_code line_word=.Lline

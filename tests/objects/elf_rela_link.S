@@ -9,14 +9,4 @@
  */
 #include "shape.h"
 #include "plain.h"
-	report_strings
-	.text
-	.align 2
-ENTRY(.Lend - NAME(strrchr))
-	plain_scan
-.Lnull:
-	b .Lreport
-.Lend:
-	.section .text.unlikely,"ax",@progbits
-.Lreport:
-	report_pic
+	plain_routine

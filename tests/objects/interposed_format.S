@@ -10,29 +10,12 @@
  * symbols: unchecked
  */
 #include "shape.h"
-	.section .rodata.str1.4,"aMS",@progbits,1
-	.align 2
+	strings_section
 	.globl NAME(kern_format); .type NAME(kern_format), @object
 	.size NAME(kern_format), .Lqualifier - NAME(kern_format)
 NAME(kern_format):
-	.string "kernel %sassertion \"%s\" failed: file \"%s\", line %d "
-.Lqualifier:
-	.string ""
-.Lcondition:
-	.string "p != ((void *)0)"
-.Lfile:
-	.string CHECK_FILE
-	.section .got2,"aw"
-	.align 2
-.LCTOC1 = . + 32768
-.Lgot_format:
-	.long NAME(kern_format)
-.Lgot_qualifier:
-	.long .Lqualifier
-.Lgot_condition:
-	.long .Lcondition
-.Lgot_file:
-	.long .Lfile
+	report_texts
+	report_table format=NAME(kern_format)
 	.text
 	.align 2
 ENTRY(.Lend - NAME(strrchr))

@@ -9,52 +9,21 @@
  * expect: refused: the linker's picture differs at \.got2\+0x0: .*ld merges
  */
 #include "shape.h"
-	.section .rodata.cst4,"aM",@progbits,4
-	.align 2
+#include "plain.h"
+	strings_section .rodata.cst4, aM, 4
 	.ascii "kern"
 	.long 0
-.Lformat:
-	.string "kernel %sassertion \"%s\" failed: file \"%s\", line %d "
+	report_format
 	.balign 4
-	.section .rodata.str1.4,"aMS",@progbits,1
-	.align 2
-.Lqualifier:
-	.string ""
-.Lcondition:
-	.string "p != ((void *)0)"
-.Lfile:
-	.string CHECK_FILE
-	.section .got2,"aw"
-	.align 2
-.LCTOC1 = . + 32768
-.Lgot_format:
-	.long .Lformat
-.Lgot_qualifier:
-	.long .Lqualifier
-.Lgot_condition:
-	.long .Lcondition
-.Lgot_file:
-	.long .Lfile
+	strings_section
+	report_qualifier
+	report_condition
+	report_file
+	report_table
 	.text
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
-	cmpwi r3, 0
-	clrlwi r4, r4, 24
-	beq .Lnull
-	li r5, 0
-	lbz r6, 0(r3)
-.Lloop:
-	cmplw r6, r4
-	bne .Lnot
-	mr r5, r3
-.Lnot:
-	cmpwi cr7, r6, 0
-	beq cr7, .Ldone
-	lbzu r6, 1(r3)
-	b .Lloop
-.Ldone:
-	mr r3, r5
-	blr
+	plain_scan
 .Lnull:
 	b .Lreport
 .Lreport:

@@ -25,11 +25,10 @@
 	blr
 	.endm
 
-/* The plain routine whole, as elf_plain.S has it, for the objects that
- * change one thing of the file around it (after shape.h): the scan in
- * .text, the report in .text.unlikely, which stays the section. */
-	.macro plain_routine
-	report_strings
+/* The plain routine's code, after its strings (shape.h): the scan in
+ * .text, the report in .text.unlikely, which stays the section; the
+ * arguments are report_pic's. */
+	.macro plain_code line_word, result_word
 	.text
 	.align 2
 ENTRY(.Lend - NAME(strrchr))
@@ -39,5 +38,13 @@ ENTRY(.Lend - NAME(strrchr))
 .Lend:
 	.section .text.unlikely,"ax",@progbits
 .Lreport:
-	report_pic
+	report_pic \line_word, \result_word
+	.endm
+
+/* The plain routine whole, as elf_plain.S has it, for the objects that
+ * change one thing of the file around it: its strings in the section given
+ * (strings_section's arguments), then its code. */
+	.macro plain_routine name=.rodata.str1.4, flags=aMS, entsize=1
+	report_strings \name, \flags, \entsize
+	plain_code
 	.endm
