@@ -37,7 +37,6 @@ from concurrent.futures import ThreadPoolExecutor
 from fractions import Fraction
 
 import figure_record
-
 from powerpc import psim_cycles
 
 STUB, OURS, BASELINE = "0", "1", "2"  # the driver's numbers for the routines
