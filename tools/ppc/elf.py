@@ -15,13 +15,18 @@ import struct
 from dataclasses import dataclass, field
 
 SHT_NULL, SHT_PROGBITS, SHT_SYMTAB, SHT_STRTAB, SHT_RELA = 0, 1, 2, 3, 4
-SHT_NOTE, SHT_NOBITS, SHT_REL, SHT_GROUP = 7, 8, 9, 17
+SHT_DYNAMIC, SHT_NOTE, SHT_NOBITS, SHT_REL, SHT_DYNSYM, SHT_GROUP = 6, 7, 8, 9, 11, 17
 SHT_GNU_ATTRIBUTES = 0x6FFFFFF5
 # clang's: options for lld, and the symbols whose address is taken (lld's --icf).
 SHT_LLVM_LINKER_OPTIONS, SHT_LLVM_ADDRSIG = 0x6FFF4C01, 0x6FFF4C03
 SHF_WRITE, SHF_ALLOC, SHF_EXECINSTR, SHF_MERGE, SHF_STRINGS = 1, 2, 4, 0x10, 0x20
 SHF_LINK_ORDER, SHF_GROUP, SHF_EXCLUDE = 0x80, 0x200, 0x80000000
 SHN_UNDEF, SHN_ABS = 0, 0xFFF1
+EM_PPC = 20
+ET_REL, ET_EXEC, ET_DYN = 1, 2, 3
+STB_LOCAL, STB_GLOBAL, STB_WEAK = 0, 1, 2
+STT_NOTYPE, STT_OBJECT, STT_FUNC, STT_SECTION, STT_FILE, STT_COMMON, STT_TLS = 0, 1, 2, 3, 4, 5, 6
+STT_GNU_IFUNC = 10
 GRP_COMDAT = 1
 # e_flags: code built -mrelocatable (ld refuses to link it with code that is
 # not), the relocatable-lib mark that GNU as puts on position-independent
@@ -41,6 +46,17 @@ RELOCATION_TYPES = {
     249: "R_PPC_REL16", 250: "R_PPC_REL16_LO", 251: "R_PPC_REL16_HI",
     252: "R_PPC_REL16_HA",
 }
+# Those that only a linked file's dynamic relocations carry, for the dynamic linker.
+DYNAMIC_RELOCATION_TYPES = {20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT", 22: "R_PPC_RELATIVE"}
+RELOCATION_NUMBERS = {name: n for n, name in {**RELOCATION_TYPES, **DYNAMIC_RELOCATION_TYPES}.items()}
+
+
+def relocation_type(number, dynamic=False):
+    """The psABI's name of a relocation type number (a linked file's dynamic
+    ones too, if `dynamic`), or R_PPC_#N for one that it does not name."""
+    names = {**RELOCATION_TYPES, **DYNAMIC_RELOCATION_TYPES} if dynamic else RELOCATION_TYPES
+    return names.get(number, f"R_PPC_#{number}")
+
 
 
 class ElfError(Exception):
@@ -124,9 +140,46 @@ def words(section, lo=0, hi=None):
     return [(o, struct.unpack_from(">I", data, o)[0]) for o in range(lo, hi - 3, 4)]
 
 
-_TYPES = {0: "NOTYPE", 1: "OBJECT", 2: "FUNC", 3: "SECTION", 4: "FILE", 5: "COMMON", 6: "TLS",
-          10: "GNU_IFUNC"}
-_BINDS = {0: "LOCAL", 1: "GLOBAL", 2: "WEAK"}
+_TYPES = {STT_NOTYPE: "NOTYPE", STT_OBJECT: "OBJECT", STT_FUNC: "FUNC", STT_SECTION: "SECTION",
+          STT_FILE: "FILE", STT_COMMON: "COMMON", STT_TLS: "TLS", STT_GNU_IFUNC: "GNU_IFUNC"}
+_BINDS = {STB_LOCAL: "LOCAL", STB_GLOBAL: "GLOBAL", STB_WEAK: "WEAK"}
+
+# The layouts of the ELF header (after e_ident), a section header, a symbol
+# and a RELA entry, with their fields' names in order.
+EHDR = struct.Struct(">HHIIIIIHHHHHH")
+EHDR_FIELDS = ("type", "machine", "version", "entry", "phoff", "shoff", "flags", "ehsize",
+               "phentsize", "phnum", "shentsize", "shnum", "shstrndx")
+SHDR = struct.Struct(">IIIIIIIIII")
+SHDR_FIELDS = ("name", "type", "flags", "addr", "offset", "size", "link", "info", "align", "entsize")
+SYM = struct.Struct(">IIIBBH")
+SYM_FIELDS = ("name", "value", "size", "info", "other", "shndx")
+RELA = struct.Struct(">IIi")
+RELA_FIELDS = ("offset", "info", "addend")
+
+
+def _cstring(table, at):
+    return table[at:table.index(b"\0", at)].decode()
+
+
+@dataclass
+class Header:
+    """A section header as the file holds it: its fields by name, where it
+    lies in the file (`at`), and its name read from the section names."""
+    index: int
+    at: int
+    name: str
+    fields: dict
+
+
+def headers(raw):
+    """Each section header of a file's bytes, by index (Header)."""
+    shoff, shentsize, shnum, shstrndx = (EHDR.unpack_from(raw, 16)[EHDR_FIELDS.index(f)]
+                                         for f in ("shoff", "shentsize", "shnum", "shstrndx"))
+    fields = [dict(zip(SHDR_FIELDS, SHDR.unpack_from(raw, shoff + i * shentsize)))
+              for i in range(shnum)]
+    names = fields[shstrndx] if shnum else None
+    table = raw[names["offset"]:names["offset"] + names["size"]] if names else b""
+    return [Header(i, shoff + i * shentsize, _cstring(table, f["name"]), f) for i, f in enumerate(fields)]
 
 
 def load(path):
@@ -144,23 +197,20 @@ def _parse(path, raw):
     if raw[:4] != b"\x7fELF" or raw[4] != 1 or raw[5] != 2:
         raise ElfError(f"{path}: not a 32-bit big-endian ELF file")
     (e_type, e_machine, e_version, e_entry, e_phoff, e_shoff, e_flags, e_ehsize, e_phentsize,
-     e_phnum, e_shentsize, e_shnum, e_shstrndx) = struct.unpack_from(">HHIIIIIHHHHHH", raw, 16)
-    if e_machine != 20:
+     e_phnum, e_shentsize, e_shnum, e_shstrndx) = EHDR.unpack_from(raw, 16)
+    if e_machine != EM_PPC:
         raise ElfError(f"{path}: not for 32-bit PowerPC (machine {e_machine})")
-    elf = Elf(path, {1: "REL", 2: "EXEC", 3: "DYN"}.get(e_type, str(e_type)), flags=e_flags)
+    elf = Elf(path, {ET_REL: "REL", ET_EXEC: "EXEC", ET_DYN: "DYN"}.get(e_type, str(e_type)), flags=e_flags)
     elf.header = dict(ei_version=raw[6], osabi=raw[7], abiversion=raw[8], pad=raw[9:16],
                       version=e_version, entry=e_entry, phoff=e_phoff, ehsize=e_ehsize,
                       phentsize=e_phentsize, phnum=e_phnum, shentsize=e_shentsize,
                       shstrndx=e_shstrndx)
-    headers = [struct.unpack_from(">IIIIIIIIII", raw, e_shoff + i * e_shentsize)
-               for i in range(e_shnum)]
-    names = headers[e_shstrndx]
+    shdrs = [SHDR.unpack_from(raw, e_shoff + i * e_shentsize) for i in range(e_shnum)]
+    names = shdrs[e_shstrndx]
     strtab = raw[names[4]:names[4] + names[5]]
+    string = _cstring
 
-    def string(table, at):
-        return table[at:table.index(b"\0", at)].decode()
-
-    for i, (name, typ, flags, addr, off, size, link, info, align, entsize) in enumerate(headers):
+    for i, (name, typ, flags, addr, off, size, link, info, align, entsize) in enumerate(shdrs):
         data = b"" if typ == SHT_NOBITS else raw[off:off + size]
         elf.sections.append(Section(i, string(strtab, name), typ, flags, addr, off, size,
                                     link, info, align, data, entsize))
@@ -171,7 +221,7 @@ def _parse(path, raw):
         elf.symtab = st.index
         names = elf.sections[st.link].data
         for o in range(0, st.size, 16):
-            name, value, size, info, other, shndx = struct.unpack_from(">IIIBBH", st.data, o)
+            name, value, size, info, other, shndx = SYM.unpack_from(st.data, o)
             sym = Symbol(string(names, name), value, size, _TYPES.get(info & 15, str(info & 15)),
                          _BINDS.get(info >> 4, str(info >> 4)), shndx, index=o // 16, other=other)
             if 0 < shndx < len(elf.sections):
@@ -186,8 +236,8 @@ def _parse(path, raw):
     for s in applied_relocations(elf):
         target = elf.sections[s.info]
         for o in range(0, s.size - 11, 12):
-            offset, info, addend = struct.unpack_from(">IIi", s.data, o)
-            typ = RELOCATION_TYPES.get(info & 0xFF, f"R_PPC_#{info & 0xFF}")
+            offset, info, addend = RELA.unpack_from(s.data, o)
+            typ = relocation_type(info & 0xFF)
             if info >> 8 >= len(by_index):
                 raise ElfError(f"{path}: a relocation in {s.name} names symbol {info >> 8}, "
                                f"past the symbol table's {len(by_index)}")
@@ -528,3 +578,226 @@ def linkable(elf):
                 raise ElfError(f"{path}: two non-local symbols named {sym.name} "
                                f"(entries {seen[sym.name]} and {sym.index})")
             seen[sym.name] = sym.index
+
+
+def dynamic_symbols(elf, s):
+    """The entries of a linked file's dynamic symbol table `s` (SHT_DYNSYM),
+    as Symbols by index, their names from the string table that it links."""
+    names, out = elf.sections[s.link].data, []
+    for o in range(0, s.size - SYM.size + 1, SYM.size):
+        name, value, size, info, other, shndx = SYM.unpack_from(s.data, o)
+        out.append(Symbol(_cstring(names, name), value, size, _TYPES.get(info & 15, str(info & 15)),
+                          _BINDS.get(info >> 4, str(info >> 4)), shndx, index=o // SYM.size,
+                          other=other))
+    return out
+
+
+def dynamic_relocations(elf):
+    """The relocations that a linked file leaves to the dynamic linker: the
+    entries of each RELA section that links a dynamic symbol table, in
+    order, each `offset` an address and `section` the RELA section's name;
+    a type by its psABI name, the dynamic ones' too."""
+    out, secs = [], elf.sections
+    for rs in secs:
+        if rs.type != SHT_RELA or not 0 < rs.link < len(secs) or secs[rs.link].type != SHT_DYNSYM:
+            continue
+        symbols = dynamic_symbols(elf, secs[rs.link])
+        for o in range(0, rs.size, RELA.size):
+            offset, info, addend = RELA.unpack_from(rs.data, o)
+            out.append(Relocation(rs.name, offset, relocation_type(info & 0xFF, dynamic=True),
+                                  symbols[info >> 8], addend, rs.info))
+    return out
+
+
+class Editor:
+    """A file's bytes, edited field by field, as the tests make objects
+    that a compiler would not: the ELF header's fields, a section header's,
+    a symbol's, a RELA entry's, and a section's words, in place; a
+    section grown by words at its end. Every edit keeps the file's layout
+    but what it names; load() then reads the result as any other file.
+
+    A section is named by its index or its one name; a symbol by its
+    index in the symbol table or its one name; a field by its name in
+    EHDR_FIELDS, SHDR_FIELDS, SYM_FIELDS or RELA_FIELDS."""
+
+    def __init__(self, raw):
+        self.raw = bytearray(raw)
+
+    @classmethod
+    def open(cls, path):
+        with open(path, "rb") as f:
+            return cls(f.read())
+
+    def bytes(self):
+        return bytes(self.raw)
+
+    def write(self, path):
+        with open(path, "wb") as f:
+            f.write(self.raw)
+
+    # -- the ELF header
+
+    def header(self, field):
+        return EHDR.unpack_from(self.raw, 16)[EHDR_FIELDS.index(field)]
+
+    def set_header(self, field, value):
+        values = list(EHDR.unpack_from(self.raw, 16))
+        values[EHDR_FIELDS.index(field)] = value
+        EHDR.pack_into(self.raw, 16, *values)
+
+    def set_ident(self, index, value):
+        """The byte e_ident[index]."""
+        if not 0 <= index < 16:
+            raise ElfError(f"e_ident has no byte {index}")
+        self.raw[index] = value
+
+    # -- sections
+
+    def headers(self):
+        return headers(self.raw)
+
+    def index(self, section):
+        """A section's index, from its index or its one name."""
+        hs = self.headers()
+        if isinstance(section, int):
+            if not 0 <= section < len(hs):
+                raise ElfError(f"no section {section}")
+            return section
+        found = [h.index for h in hs if h.name == section]
+        if len(found) != 1:
+            raise ElfError(f"{len(found)} sections named {section}")
+        return found[0]
+
+    def section(self, section, field):
+        return self.headers()[self.index(section)].fields[field]
+
+    def set_section(self, section, field, value):
+        """A section header's field (type, flags, align, link, ...) written;
+        `value` a number, or for link and info a section's name too."""
+        h = self.headers()[self.index(section)]
+        if isinstance(value, str):
+            value = self.index(value)
+        struct.pack_into(">I", self.raw, h.at + 4 * SHDR_FIELDS.index(field), value & 0xFFFFFFFF)
+
+    def rename_section(self, section, new):
+        """A section's name made `new`, of the same length, in place in the
+        section names' table (so that no offset moves)."""
+        hs = self.headers()
+        h = hs[self.index(section)]
+        names = hs[self.header("shstrndx")].fields
+        at = names["offset"] + h.fields["name"]
+        if len(new.encode()) != len(h.name.encode()):
+            raise ElfError(f"{h.name} renamed {new}, of another length")
+        end = h.fields["name"] + len(h.name)
+        shared = [o.name for o in hs if o.index != h.index and o.fields["name"] <= end and
+                  h.fields["name"] < o.fields["name"] + len(o.name) + 1]
+        if shared:
+            raise ElfError(f"{h.name}'s name shares its bytes with {', '.join(shared)}'s")
+        self.raw[at:at + len(new)] = new.encode()
+
+    def data_at(self, section):
+        """Where a section's bytes lie in the file."""
+        return self.headers()[self.index(section)].fields["offset"]
+
+    def set_words(self, section, offset, words):
+        """Big-endian words written over a section's bytes from `offset`."""
+        h = self.headers()[self.index(section)].fields
+        if offset < 0 or offset + 4 * len(words) > h["size"] or h["type"] == SHT_NOBITS:
+            raise ElfError(f"words at {offset:#x} outside section {section}")
+        at = h["offset"] + offset
+        for i, w in enumerate(words):
+            struct.pack_into(">I", self.raw, at + 4 * i, w & 0xFFFFFFFF)
+
+    def grow(self, section, words, pad):
+        """Words appended to a section, padded with `pad` words to a multiple
+        of 16 bytes so that every alignment holds: the section grows, what
+        lies after it in the file moves down, and a function that ends at
+        the section's end grows with it."""
+        index = self.index(section)
+        hs = self.headers()
+        h = hs[index].fields
+        words = list(words) + [pad] * (-len(words) % 4)
+        extra = b"".join((w & 0xFFFFFFFF).to_bytes(4, "big") for w in words)
+        at = h["offset"] + h["size"]
+        for i, sym in self._symbols():
+            if sym["shndx"] == index and sym["info"] & 15 == STT_FUNC and \
+                    sym["value"] + sym["size"] == h["size"]:
+                self._pack_symbol(i, "size", sym["size"] + len(extra))
+        for o in hs:
+            if o.index == index:
+                struct.pack_into(">I", self.raw, o.at + 4 * SHDR_FIELDS.index("size"), h["size"] + len(extra))
+            elif o.fields["offset"] >= at and o.index != 0:
+                struct.pack_into(">I", self.raw, o.at + 4 * SHDR_FIELDS.index("offset"),
+                                 o.fields["offset"] + len(extra))
+        shoff = self.header("shoff")
+        if shoff >= at:
+            self.set_header("shoff", shoff + len(extra))
+        self.raw[at:at] = extra
+
+    # -- symbols
+
+    def _symtab(self):
+        tabs = [h for h in self.headers() if h.fields["type"] == SHT_SYMTAB]
+        if not tabs:
+            raise ElfError("no symbol table")
+        return tabs[0]
+
+    def _symbols(self):
+        """(index, fields by name) of each entry of the symbol table."""
+        t = self._symtab().fields
+        return [(i, dict(zip(SYM_FIELDS, SYM.unpack_from(self.raw, t["offset"] + o))))
+                for i, o in enumerate(range(0, t["size"] - SYM.size + 1, SYM.size))]
+
+    def symbol_index(self, symbol):
+        """A symbol's index in the symbol table, from its index or its one name."""
+        if isinstance(symbol, int):
+            return symbol
+        hs = self.headers()
+        names = hs[self._symtab().fields["link"]].fields
+        table = self.raw[names["offset"]:names["offset"] + names["size"]]
+        found = [i for i, f in self._symbols() if _cstring(table, f["name"]) == symbol]
+        if len(found) != 1:
+            raise ElfError(f"{len(found)} symbols named {symbol}")
+        return found[0]
+
+    def _pack_symbol(self, index, field, value):
+        at = self._symtab().fields["offset"] + SYM.size * index
+        values = list(SYM.unpack_from(self.raw, at))
+        values[SYM_FIELDS.index(field)] = value
+        SYM.pack_into(self.raw, at, *values)
+
+    def set_symbol(self, symbol, bind=None, type=None, size=None, value=None, other=None,
+                   shndx=None):
+        """A symbol's fields written: its binding and type by name (LOCAL,
+        GLOBAL, WEAK; NOTYPE, FUNC, ...) or number, its size, value,
+        st_other and section index."""
+        i = self.symbol_index(symbol)
+        fields = dict(self._symbols()[i][1])
+        if bind is not None or type is not None:
+            b, t = fields["info"] >> 4, fields["info"] & 15
+            if bind is not None:
+                b = bind if isinstance(bind, int) else {v: k for k, v in _BINDS.items()}[bind]
+            if type is not None:
+                t = type if isinstance(type, int) else {v: k for k, v in _TYPES.items()}[type]
+            self._pack_symbol(i, "info", b << 4 | t)
+        for field, v in (("size", size), ("value", value), ("other", other), ("shndx", shndx)):
+            if v is not None:
+                self._pack_symbol(i, field, v)
+
+    # -- relocations
+
+    def set_relocation(self, section, n, type=None, symbol=None, addend=None, offset=None):
+        """The n-th entry of a RELA section written: its type (by name or
+        number), its symbol (by index or name), addend and offset."""
+        h = self.headers()[self.index(section)].fields
+        if h["type"] != SHT_RELA or not 0 <= n < h["size"] // RELA.size:
+            raise ElfError(f"{section} has no relocation {n}")
+        at = h["offset"] + RELA.size * n
+        r_offset, info, r_addend = RELA.unpack_from(self.raw, at)
+        t, sym = info & 0xFF, info >> 8
+        if type is not None:
+            t = type if isinstance(type, int) else RELOCATION_NUMBERS[type]
+        if symbol is not None:
+            sym = self.symbol_index(symbol)
+        RELA.pack_into(self.raw, at, r_offset if offset is None else offset, sym << 8 | t,
+                       r_addend if addend is None else addend)
