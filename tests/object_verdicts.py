@@ -45,14 +45,13 @@ Ends with "N passed, N failed"; a run that checked nothing fails.
 import argparse
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
 import tally  # noqa: E402
-from ppc import report, status  # noqa: E402
+from ppc import elf, report, status  # noqa: E402
 
 PREFIX = "zelkns_"
 METHODS = ("body", "null", "inductive", "bounded")
@@ -66,39 +65,28 @@ VERDICT = re.compile(r"^(ok|FAIL|REFUSED) +(?:(\w+): )?(.*)$")
 # the new bytes.
 EDITS = {}
 
-# A section header's fields that `set` writes, by their place in the header.
-HEADER_FIELDS = {"type": 1, "flags": 2, "link": 6, "info": 7, "align": 8, "entsize": 9}
-
-
-def _headers(raw):
-    """(offset of each section header, each section's name)."""
-    shoff, = struct.unpack_from(">I", raw, 32)
-    shentsize, shnum, shstrndx = struct.unpack_from(">HHH", raw, 46)
-    at = [shoff + i * shentsize for i in range(shnum)]
-    strtab = struct.unpack_from(">10I", raw, at[shstrndx])
-    names = [raw[strtab[4] + n:raw.index(b"\0", strtab[4] + n)].decode()
-             for n in (struct.unpack_from(">I", raw, a)[0] for a in at)]
-    return at, names
+# A section header's fields that `set` writes.
+HEADER_FIELDS = ("type", "flags", "link", "info", "align", "entsize")
 
 
 def edit_set(raw, section, field, value):
     """set SECTION FIELD VALUE: a field of the one section of that name
     written; VALUE is a number, +N or -N from the field's value, or the
     name of a section (its index)."""
-    at, names = _headers(raw)
+    if field not in HEADER_FIELDS:
+        raise SystemExit(f"edit set: no field {field} (one of {', '.join(HEADER_FIELDS)})")
+    out = elf.Editor(raw)
+    names = [h.name for h in out.headers()]
     if names.count(section) != 1:
         raise SystemExit(f"edit set: {names.count(section)} sections named {section}")
-    where = at[names.index(section)] + 4 * HEADER_FIELDS[field]
-    old, = struct.unpack_from(">I", raw, where)
     if value in names:
         new = names.index(value)
     elif value[0] in "+-":
-        new = old + int(value, 0)
+        new = out.section(section, field) + int(value, 0)
     else:
         new = int(value, 0)
-    out = bytearray(raw)
-    struct.pack_into(">I", out, where, new)
-    return bytes(out)
+    out.set_section(section, field, new)
+    return out.bytes()
 
 
 def edit_rename(raw, old, new):
@@ -112,16 +100,16 @@ def edit_rename(raw, old, new):
 
 def edit_eflags(raw, value):
     """eflags VALUE: the ELF header's e_flags written."""
-    out = bytearray(raw)
-    struct.pack_into(">I", out, 36, int(value, 0))
-    return bytes(out)
+    out = elf.Editor(raw)
+    out.set_header("flags", int(value, 0))
+    return out.bytes()
 
 
 def edit_ident(raw, index, value):
     """ident INDEX VALUE: the byte e_ident[INDEX] of the ELF header written."""
-    out = bytearray(raw)
-    out[int(index, 0)] = int(value, 0)
-    return bytes(out)
+    out = elf.Editor(raw)
+    out.set_ident(int(index, 0), int(value, 0))
+    return out.bytes()
 
 
 EDITS.update(set=edit_set, rename=edit_rename, eflags=edit_eflags, ident=edit_ident)

@@ -105,6 +105,8 @@ from ppc import contract as C
 from ppc import decode
 from ppc import elf as elfmod
 from ppc import run
+from ppc.elf import SHF_MERGE, SHF_STRINGS
+from ppc.semantics import MASK
 
 LD = "powerpc-linux-gnu-ld"
 CC = "powerpc-linux-gnu-gcc"  # the driver, which links as a user's build does
@@ -122,12 +124,8 @@ COLD = (".text.unlikely", ".text.unlikely.*", ".text.*_unlikely")  # the default
 CALLEE_SECTION = ".text.callee"  # the program's kern_assert, beside the cold code
 LINK_TEXT = 0x10007FF0  # code and strings across a 64 KiB half, so that @ha carries
 EXTERNAL = 0x10400000  # the first undefined symbol's stub in the static link; 16 apart
-SHF_MERGE, SHF_STRINGS = 0x10, 0x20
-SHT_DYNSYM = 11
-MASK = 0xFFFFFFFF
 ELSEWHERE = 0xDEAD0000  # where the dynamic linker may bind a name that no stub has
 # The types that only a linked file's dynamic relocations have.
-DYNAMIC_TYPES = {20: "R_PPC_GLOB_DAT", 21: "R_PPC_JMP_SLOT", 22: "R_PPC_RELATIVE"}
 
 # ld's messages as this check reads them (_undefined_only), untranslated.
 _C_LOCALE = {**os.environ, "LC_ALL": "C"}
@@ -482,21 +480,15 @@ def _link(program, tool, tmp, what, flags, data, merging=False, before=(), far=F
 
 def _entsizes(raw):
     """Each section header's sh_entsize, by the section's index."""
-    shoff, = struct.unpack_from(">I", raw, 0x20)
-    shentsize, shnum = struct.unpack_from(">HH", raw, 0x2E)
-    return [struct.unpack_from(">I", raw, shoff + i * shentsize + 36)[0] for i in range(shnum)]
+    return [h.fields["entsize"] for h in elfmod.headers(raw)]
 
 
 def _unmerged(raw):
     """The file with SHF_MERGE cleared in every section header."""
-    raw = bytearray(raw)
-    shoff, = struct.unpack_from(">I", raw, 0x20)
-    shentsize, shnum = struct.unpack_from(">HH", raw, 0x2E)
-    for i in range(shnum):
-        at = shoff + i * shentsize + 8
-        flags, = struct.unpack_from(">I", raw, at)
-        struct.pack_into(">I", raw, at, flags & ~SHF_MERGE)
-    return bytes(raw)
+    edit = elfmod.Editor(raw)
+    for h in edit.headers():
+        edit.set_section(h.index, "flags", h.fields["flags"] & ~SHF_MERGE)
+    return edit.bytes()
 
 
 _INPUT = re.compile(r"^ (\S+)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.+))?$")
@@ -692,24 +684,13 @@ class Linked:
 
     def _apply_dynamic(self):
         """The words that the dynamic linker sets, set as it would."""
-        secs = self.out.sections
-        for rs in secs:
-            if rs.type != elfmod.SHT_RELA or not (0 < rs.link < len(secs)) or \
-                    secs[rs.link].type != SHT_DYNSYM:
-                continue
-            dynsym, names = secs[rs.link], secs[secs[rs.link].link].data
-            for o in range(0, rs.size, 12):
-                offset, info, addend = struct.unpack_from(">IIi", rs.data, o)
-                typ = {**elfmod.RELOCATION_TYPES, **DYNAMIC_TYPES}.get(info & 0xFF,
-                                                                       f"R_PPC_#{info & 0xFF}")
-                sym_at = (info >> 8) * 16
-                name_at, _, _, sym_info = struct.unpack_from(">IIIB", dynsym.data, sym_at)
-                name = names[name_at:names.index(b"\0", name_at)].decode()
-                if sym_at == 0 or sym_info & 15 == 3:  # none, or a section: the load address
-                    value, name = 0, ""
-                else:
-                    value = self.stubs.get(name, ELSEWHERE + sym_at)
-                self._set(offset, typ, (value + addend) & MASK, name)
+        for r in elfmod.dynamic_relocations(self.out):
+            sym = r.symbol
+            if sym.index == 0 or sym.type == "SECTION":  # none, or a section: the load address
+                value, name = 0, ""
+            else:
+                value, name = self.stubs.get(sym.name, ELSEWHERE + elfmod.SYM.size * sym.index), sym.name
+            self._set(r.offset, r.type, (value + r.addend) & MASK, name)
 
     def _set(self, address, typ, value, name):
         try:

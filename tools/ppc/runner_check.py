@@ -49,11 +49,11 @@ from ppc import elf as elfmod
 from ppc import run as R
 from ppc import semantics as S
 from ppc import unicorn_check as U
+from ppc.concrete import PAGE
+from ppc.decode import BLR
+from ppc.semantics import MASK
 
-PAGE = 0x1000
 TOP = 1 << 32
-MASK = 0xFFFFFFFF
-BLR = 0x4E800020
 MAX_STEPS = 20000
 STACK_BELOW = 0x2000  # the bytes mapped below the caller's r1
 CODE_REACH = 0x1000000  # code and stubs lie this close together, in reach of a 24-bit branch
