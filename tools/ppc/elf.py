@@ -780,9 +780,9 @@ class Editor:
             if type is not None:
                 t = type if isinstance(type, int) else {v: k for k, v in _TYPES.items()}[type]
             self._pack_symbol(i, "info", b << 4 | t)
-        for field, v in (("size", size), ("value", value), ("other", other), ("shndx", shndx)):
+        for name, v in (("size", size), ("value", value), ("other", other), ("shndx", shndx)):
             if v is not None:
-                self._pack_symbol(i, field, v)
+                self._pack_symbol(i, name, v)
 
     # -- relocations
 

@@ -69,7 +69,7 @@ keeps is the proof's, not this check's).
 
 ld makes _GLOBAL_OFFSET_TABLE_, the GOT and the PLT itself: no stub stands
 for that name. The offsets of their entries that the proof leaves to ld
-(run._Halves) take, as a witness, the fields that ld wrote into the
+(tables.Halves) take, as a witness, the fields that ld wrote into the
 instructions; the proof's assumptions must hold at those values, each GOT
 entry that the proof reads must be a word of ld's .got that holds the
 proof's word, and each PLT entry of a call left inline (the shared
@@ -104,7 +104,9 @@ import z3
 from ppc import contract as C
 from ppc import decode
 from ppc import elf as elfmod
+from ppc import relocations
 from ppc import run
+from ppc import tables as T
 from ppc.elf import SHF_MERGE, SHF_STRINGS
 from ppc.semantics import MASK
 
@@ -185,7 +187,7 @@ def second_link(program):
     shared library (those of the object's own functions included), a
     dynamically linked executable, whose PLT they reach, against a library
     that defines each undefined name where the static link has it."""
-    absolute = program.plt and not program.pic_plt16() or _absolute_local_plt(program)
+    absolute = program.tables.has_plt() and not program.tables.pic_plt16() or _absolute_local_plt(program)
     return EXECUTABLE if absolute else "shared library"
 
 
@@ -307,7 +309,7 @@ def _far_script(obj, callee):
 def _check(program, raw, ld, prefix):
     # Each undefined name but _GLOBAL_OFFSET_TABLE_, which ld makes itself.
     externals = sorted({s.name for s in program.elf.symbols
-                        if s.shndx == elfmod.SHN_UNDEF and s.name and s.name != run.GOT})
+                        if s.shndx == elfmod.SHN_UNDEF and s.name and s.name != T.GOT})
     stubs = {name: EXTERNAL + 16 * n for n, name in enumerate(externals)}
     static = [f"-Ttext={LINK_TEXT:#x}", "-e", "0", "--emit-relocs"] + \
         [f"--defsym={name}={a:#x}" for name, a in stubs.items()]
@@ -565,7 +567,7 @@ def _targets(linked, where, sizes):
         at = _inside(where, sizes, r.offset)
         if at is None or r.type == "R_PPC_PLTREL24":
             continue
-        if r.type in run.GOT16:
+        if r.type in T.GOT16:
             out[at] = r.type, _got_word(linked, r)
         else:
             out[at] = r.type, (r.symbol.value + r.addend) & MASK
@@ -578,7 +580,7 @@ def _got_word(linked, r):
     if r.type != "R_PPC_GOT16":
         raise run.Refused(f"{place}: an {r.type} in a link that merges, which this check "
                           "does not follow")
-    got = [s.value for s in linked.symbols if s.name == run.GOT and s.shndx != elfmod.SHN_UNDEF]
+    got = [s.value for s in linked.symbols if s.name == T.GOT and s.shndx != elfmod.SHN_UNDEF]
     try:
         sec = linked.at_address(r.offset)
         field, = struct.unpack_from(">h", sec.data, r.offset - sec.addr)
@@ -667,12 +669,12 @@ class Linked:
         self._apply_dynamic()
         values = [(b, self.where[n]) for n, b in program.base.items() if n in self.where]
         values += [(v, stubs[n]) for n, v in program.externals.items() if n in stubs]
-        if run.GOT in program.externals or program.got:
-            values.append((program.global_offset_table(), self.ld_got()))
+        if program.tables.names_got():
+            values.append((program.tables.global_offset_table(), self.ld_got()))
         self.values = [(v, z3.BitVecVal(a, 32)) for v, a in values]
         # ld makes each inline PLT call direct in the static link, where
         # every callee is at a fixed address, and in no shared library.
-        self.values += [(d, z3.BoolVal(static)) for d in program.directs.values()]
+        self.values += [(d, z3.BoolVal(static)) for d in program.tables.direct_choices().values()]
         self.values += self.table_offsets()
         self.check_assumptions()
         self.check_tables()
@@ -723,10 +725,10 @@ class Linked:
 
     def ld_got(self):
         """Where ld put _GLOBAL_OFFSET_TABLE_, which the proof names."""
-        got = [s.value for s in self.out.symbols if s.name == run.GOT and
+        got = [s.value for s in self.out.symbols if s.name == T.GOT and
                s.shndx != elfmod.SHN_UNDEF]
         if len(got) != 1:
-            raise run.Refused(f"the linker's picture differs at {run.GOT}: ld's {self.what} "
+            raise run.Refused(f"the linker's picture differs at {T.GOT}: ld's {self.what} "
                               f"defines it {len(got)} times")
         return got[0]
 
@@ -734,12 +736,12 @@ class Linked:
 
     def table_offsets(self):
         """A value for each 16-bit field of the offsets of ld's GOT and PLT
-        entries that the proof leaves to ld (run._Halves): the field that
+        entries that the proof leaves to ld (tables.Halves): the field that
         ld wrote into the instruction, where one word carries it; else 0.
         They are a witness only: check_assumptions(), check_tables() and
         the comparison of every word then hold them to what ld made."""
         halves = {}
-        for h, _ in list(self.program.got.values()) + list(self.program.plt.values()):
+        for h in self.program.tables.halves():
             halves.update({h.ha.get_id(): h.ha, h.lo.get_id(): h.lo})
         chosen = {}
         for (name, offset), loc in sorted(self.program.code.items()):
@@ -768,7 +770,7 @@ class Linked:
         in this link, where the proof covers both forms: its word a nop,
         or for the call itself a bl of the callee."""
         d = loc.direct if loc.direct is not None else \
-            self.program.directs.get(loc.plt_call) if loc.plt_call else None
+            self.program.tables.direct_choices().get(loc.plt_call) if loc.plt_call else None
         return d is not None and z3.is_true(z3.simplify(z3.substitute(d, *self.values)))
 
     def check_assumptions(self):
@@ -840,7 +842,7 @@ class Linked:
         if not isinstance(loc, run.Located):
             return word, None, None
         if self.direct(loc):
-            return (run.BL, loc.plt_call, None) if loc.plt_call else (run.NOP, None, None)
+            return (relocations.BL, loc.plt_call, None) if loc.plt_call else (decode.NOP, None, None)
         if loc.made is not None:
             word = loc.made  # a local inline PLT call's, which ld makes direct in every link
         if loc.imm16 is not None:
@@ -1062,8 +1064,8 @@ class Linked:
 
 def _plant_ha_as_hi():
     """@ha read as @hi: the carry from the low half dropped."""
-    run.FIELD16.update({k: (run._hi, rel) for k, (f, rel) in run.FIELD16.items()
-                        if k.endswith("_HA")})
+    for k in ("R_PPC_ADDR16_HA", "R_PPC_REL16_HA"):
+        relocations.CODE[k] = relocations.field16(T.hi, relative=k.startswith("R_PPC_REL"))
 
 
 # Faults planted in the proof's picture, each of which the check must find.

@@ -27,12 +27,12 @@ import z3
 
 from ppc import elf as elfmod
 from ppc import contract as C
-from ppc.decode import NOP, Unknown, decode, decode_words
-from ppc.semantics import Machine, Unsupported, bv, step
-
-
-class Refused(Exception):
-    """Code, a form or a relocation that the proof does not know."""
+from ppc import relocations
+from ppc.cfg import ControlFlow
+from ppc.decode import NOP
+from ppc.image import Image, Located, Refused
+from ppc.semantics import Machine, Unsupported, step
+from ppc.tables import GOT, Tables
 
 
 class Failed(Exception):
@@ -151,74 +151,6 @@ def never_executed(section):
                                   section.type in UNREAD_TYPES)
 
 
-def _ha(v):
-    return z3.Extract(31, 16, v + 0x8000)
-
-
-def _lo(v):
-    return z3.Extract(15, 0, v)
-
-
-def _hi(v):
-    return z3.Extract(31, 16, v)
-
-
-FIELD16 = {"R_PPC_ADDR16_HA": (_ha, False), "R_PPC_ADDR16_LO": (_lo, False),
-           "R_PPC_ADDR16_HI": (_hi, False), "R_PPC_REL16_HA": (_ha, True),
-           "R_PPC_REL16_LO": (_lo, True), "R_PPC_REL16_HI": (_hi, True)}
-BRANCH24 = {"R_PPC_REL24", "R_PPC_LOCAL24PC", "R_PPC_PLTREL24"}
-BRANCH14 = {"R_PPC_REL14"}
-# The fields of a GOT entry's offset from _GLOBAL_OFFSET_TABLE_ (-fpic): GOT16
-# is the whole of it, a signed 16-bit field that ld checks.
-GOT16 = {"R_PPC_GOT16", "R_PPC_GOT16_LO", "R_PPC_GOT16_HI", "R_PPC_GOT16_HA"}
-GOT = "_GLOBAL_OFFSET_TABLE_"
-# An inline PLT call (-fno-plt): the PLT entry's address into a register,
-# its word into CTR, the call through CTR. ld makes the call direct when the
-# callee needs no PLT entry (a static link): every word that carries PLT16_*
-# or PLTSEQ becomes a nop, and the PLTCALL bcctrl a bl.
-PLT16 = {"R_PPC_PLT16_LO", "R_PPC_PLT16_HI", "R_PPC_PLT16_HA"}
-# What ld makes of the words of an inline PLT call that it makes direct: a
-# nop (NOP), and a bl (its displacement apart).
-BL = 0x48000001
-
-
-class _Halves:
-    """A 32-bit offset that ld chooses, held as the two 16-bit fields that
-    address it (the high half adjusted, and the low half, sign-extended),
-    so that a field is a variable and their sum the offset itself."""
-
-    def __init__(self, name):
-        self.ha, self.lo = z3.BitVec(f"{name}.ha", 16), z3.BitVec(f"{name}.lo", 16)
-        self.value = z3.Concat(self.ha, bv(0, 16)) + z3.SignExt(16, self.lo)
-
-    def field(self, kind):
-        if kind.endswith("_HA"):
-            return self.ha
-        if kind.endswith("_LO"):
-            return self.lo
-        return z3.simplify(_hi(self.value))
-
-
-class Located:
-    """An instruction where it lies: its section and offset, the decoded
-    operation, the relocated 16-bit field (a term) and a relocated branch's
-    target, ("code", section, offset) or ("external", name)."""
-
-    def __init__(self, section, offset, insn, imm16=None, target=None):
-        self.section, self.offset, self.insn = section, offset, insn
-        self.imm16, self.target = imm16, target
-        self.symbol = None  # a relocated branch's symbol
-        self.plt = None  # a PLTREL24 call's addend, which locates the GOT pointer for ld's stub
-        self.direct = None  # a word of an inline PLT call: the Boolean "ld made the call direct"
-        self.plt_call = None  # a PLTCALL bcctrl: its callee's name
-        self.made = None  # the word that ld makes of it in every link, where the run takes that word
-
-    def __str__(self):
-        where = f"{self.section}+{self.offset:#x}"
-        extra = f" -> {self.target[1]}" if self.target and self.target[0] == "external" else ""
-        return f"{where}: {self.insn}{extra}"
-
-
 # The allocated sections that ld's default script places as the program's
 # own code and data, by name: code in .text and .text.*; data in .rodata,
 # .data and .bss and their .NAME.* parts, .got2, the table of addresses
@@ -235,7 +167,6 @@ DATA_SECTIONS = re.compile(r"\.(rodata|data|bss)(\..*)?|\.got2|__patchable_funct
 CODE_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_EXECINSTR
 DATA_FLAGS = elfmod.SHF_ALLOC | elfmod.SHF_WRITE | elfmod.SHF_MERGE | elfmod.SHF_STRINGS | \
     elfmod.SHF_LINK_ORDER  # the patchable entries' alone (PATCHABLE)
-ADDRESS_TABLE = ".got2"
 # -fpatchable-function-entry's table (among DATA_SECTIONS): the address of
 # each function's run of nops, which a tracer patches, in writable data
 # ordered with the code that it names (SHF_LINK_ORDER); _check_patchable()
@@ -435,13 +366,18 @@ def _flags(flags):
         (f" and {flags & ~0x80000637:#x}" if flags & ~0x80000637 else "")
 
 
-def not_modelled(section, offset, unknown):
-    """The refusal of a word that the decoder does not know: never a claim
-    violated, whatever the word would do."""
-    return f"an instruction not modelled: {unknown.mnemonic} at {section}+{offset:#x} ({unknown})"
-
-
 class Program:
+    """An object as the linker would see it, read under the section policy
+    (which sections are loaded, by name, flags and alignment; the header,
+    its attributes and notes; the stack note; LTO's marks; .eh_frame's and
+    the patchable entries' relocations; the symbols that the routine may
+    offer and ask of the program), over the parts that own the rest:
+    `image` (the sections placed, the code decoded, the reads of code and
+    data: image.py), `tables` (ld's GOT and PLT entries: tables.py) and
+    `flow` (the control-flow graph: cfg.py); each relocation applied by its
+    row of relocations.py. The questions take it whole: its attributes and
+    methods of those parts are theirs, delegated."""
+
     def __init__(self, path):
         try:
             self.elf = elfmod.load(path)
@@ -452,10 +388,13 @@ class Program:
         if self.elf.kind != "REL":
             raise Refused(f"{path}: not a relocatable object")
         self.path = path
-        self.base = {}
         self.assumptions = []
-        self.sections = {}  # name -> Section, of the loaded sections, whose names are unique
-        self.by_index = {}  # section index -> name, of the loaded sections
+        self.image = Image(self.elf, self.assumptions)
+        self.tables = Tables(self.image)
+        self.flow = ControlFlow(self.image)
+        self.sections = self.image.sections  # name -> Section, of the loaded sections, whose names are unique
+        self.by_index = self.image.by_index  # section index -> name, of the loaded sections
+        self.base = self.image.base
         _refuse_header(self.elf)
         self.ignored = []  # sections that no code executes or reads
         for s in self.elf.sections:
@@ -467,49 +406,85 @@ class Program:
                 if s.name in self.sections:
                     raise Refused(f"two sections named {s.name} (sections {self.sections[s.name].index} "
                                   f"and {s.index}): ld links both")
-                self.sections[s.name] = s
-                self.by_index[s.index] = s.name
-                b = z3.BitVec(f"{s.name}@", 32)
-                self.base[s.name] = b
-                if s.align > 1:
-                    self.assumptions.append(b & (s.align - 1) == 0)
-                # A section lies wholly below the top of the address space.
-                self.assumptions.append(z3.ULE(b, bv(0xFFFFFFFF - max(s.size, 1) + 1)))
+                self.image.place(s)
         _refuse_stack(self.elf)
         for sym in self.elf.symbols:
             if LTO_SYMBOLS.fullmatch(sym.name):
                 raise Refused(f"the symbol {sym.name}, which marks GCC's LTO IR: a link with -flto "
                               "compiles it in place of the code that the proof reads")
-        # The sections that hold a symbol that another object can name, and write through.
-        self.exported = {self.by_index[y.shndx] for y in self.elf.symbols
-                         if y.bind != "LOCAL" and y.shndx in self.by_index}
-        self.externals = {}
-        self.code = {}
-        self.data_words = {}
-        self.got = {}  # a GOT16 symbol -> (its entry's offset from _GLOBAL_OFFSET_TABLE_, its word)
-        self.plt = {}  # a PLT16 callee -> (its PLT entry's address, its word)
-        self.directs = {}  # a PLT16 callee -> whether ld made its calls direct
-        self.patched = {}  # section name -> [(lo, hi)], the bytes that relocations patch
-        self.fresh = 0
-        for s in self.sections.values():
-            if s.code:
-                for off, insn in decode_words(elfmod.words(s)):
-                    # A word the decoder does not know is kept, for refuse_unknown().
-                    self.code[s.name, off] = insn if isinstance(insn, Unknown) else \
-                        Located(s.name, off, insn)
+        self.image.decode()
+        img, tables = self.image, self.tables
+        self.exported, self.externals, self.code = img.exported, img.externals, img.code
+        self.data_words, self.patched = img.data_words, img.patched
+        self.got, self.plt, self.directs = tables.got, tables.plt, tables.directs
         for r in self.elf.relocations:
             if r.target not in self.by_index:
                 continue
-            self._apply(r)
-        self._link_tables()
+            relocations.apply(self.image, self.tables, r)
+        self.tables.link()
         for s in self.elf.sections:
             if s.name == EH_FRAME and s.index not in self.by_index:
                 self._check_eh_frame(s)
         if PATCHABLE in self.sections:
             self._check_patchable(self.sections[PATCHABLE])
 
+    # -- the parts' own: the image's, the tables' and the control flow's
+
+    def section_of(self, sym):
+        return self.image.section_of(sym)
+
+    def symbol_address(self, sym):
+        return self.image.symbol_address(sym)
+
+    def at(self, section, offset):
+        return self.image.at(section, offset)
+
+    def picture(self, section, offset, size):
+        return self.image.picture(section, offset, size)
+
+    def read(self, section, offset, size):
+        return self.image.read(section, offset, size)
+
+    def string(self, section, offset):
+        return self.image.string(section, offset)
+
+    def got_pointer(self, addend):
+        return self.tables.got_pointer(addend)
+
+    def global_offset_table(self):
+        return self.tables.global_offset_table()
+
+    def pic_plt16(self):
+        return self.tables.pic_plt16()
+
+    def external_at(self, solver, facts, target):
+        return self.tables.external_at(solver, facts, target)
+
+    def table_entries(self):
+        return self.tables.table_entries()
+
+    def table_word(self, facts, address, size, solver):
+        return self.tables.table_word(facts, address, size, solver)
+
+    def code_sections(self, start):
+        return self.flow.code_sections(start)
+
+    def refuse_unknown(self, start):
+        return self.flow.refuse_unknown(start)
+
+    def direct_target(self, loc):
+        return self.flow.direct_target(loc)
+
+    def successors(self, loc):
+        return self.flow.successors(loc)
+
+    def loop_heads(self, start):
+        return self.flow.loop_heads(start)
+
+    # -- the section policy's checks of what the image holds
+
     def _relocations_of(self, s):
-        return [r for r in self.elf.relocations if r.target == s.index]
+        return self.image.relocations_of(s)
 
     def _code_address(self, r, what):
         """(section, offset) of the code that a relocation names, its
@@ -593,313 +568,6 @@ class Program:
                               "of a run of nops up to a function's entry, named once")
             named.add((name, at))
 
-    def section_of(self, sym):
-        """The name of the loaded section that defines `sym`, by its index."""
-        name = self.by_index.get(sym.shndx)
-        if name is None:
-            raise Refused(f"symbol {sym.name} in a section that is not loaded")
-        return name
-
-    def symbol_address(self, sym):
-        if sym.shndx == elfmod.SHN_UNDEF:
-            if sym.name not in self.externals:
-                self.externals[sym.name] = z3.BitVec(f"{sym.name}@", 32)
-            return self.externals[sym.name]
-        return self.base[self.section_of(sym)] + sym.value
-
-    def got_pointer(self, addend):
-        """What ld's PLT code for a shared library or PIE reads r30 as, for
-        a PLT relocation's addend: this object's .got2 plus the addend from
-        0x8000 up (-fPIC), else _GLOBAL_OFFSET_TABLE_ (-fpic)."""
-        if addend >= 0x8000:
-            if ".got2" not in self.base:
-                raise Refused(f"a PLT relocation with addend {addend:#x}, which locates a .got2 "
-                              "that the object does not have")
-            return self.base[".got2"] + addend
-        return self.global_offset_table()
-
-    def global_offset_table(self):
-        sym = next((s for s in self.elf.symbols if s.name == GOT), None)
-        if sym is not None and sym.shndx != elfmod.SHN_UNDEF:
-            raise Refused(f"the object defines {GOT}, which ld makes")
-        if GOT not in self.externals:
-            self.externals[GOT] = z3.BitVec(f"{GOT}@", 32)
-        return self.externals[GOT]
-
-    def _link_tables(self):
-        """What ld makes of its tables: each GOT entry a word of its own,
-        each PLT entry a word."""
-        offsets = [o.value for o, _ in self.got.values()]
-        for i, o in enumerate(offsets):
-            self.assumptions.append(o & 3 == 0)
-            self.assumptions += [o != other for other in offsets[i + 1:]]
-        for (name, addend), (o, _) in self.plt.items():
-            self.assumptions.append(self._plt_base(name, addend) + o.value & 3 == 0)
-
-    def _plt_base(self, name, addend):
-        """What a PLT entry's _Halves count from: the GOT pointer in the
-        PIC form, else 0."""
-        return self.got_pointer(addend) if self.pic_plt16() else bv(0)
-
-    def got_entry(self, sym, kind):
-        """A GOT16 field (`kind` its relocation type) of the symbol's GOT
-        entry, whose offset from _GLOBAL_OFFSET_TABLE_ ld chooses; ld's
-        word there holds the symbol's address."""
-        key = (sym.name, sym.shndx, sym.value)
-        if key not in self.got:
-            self.got[key] = _Halves(f"got.{sym.name}"), self.symbol_address(sym)
-        offset = self.got[key][0]
-        if kind == "R_PPC_GOT16":
-            # A signed 16-bit field: ld refuses an entry beyond it.
-            self.assumptions.append(offset.ha == 0)
-            return offset.lo
-        return offset.field(kind)
-
-    def plt_entry(self, sym, addend):
-        """A PLT entry's address from the GOT pointer that `addend` names
-        (ld makes one entry for each), as _Halves; its word holds the
-        callee's address once the dynamic linker has bound it."""
-        if sym.shndx != elfmod.SHN_UNDEF:
-            raise Refused(f"a PLT16 relocation against {sym.name}, which the object defines")
-        key = (sym.name, addend if addend >= 0x8000 else 0)
-        if key not in self.plt:
-            self.plt[key] = _Halves(f"plt.{sym.name}.{addend:x}"), self.symbol_address(sym)
-            self.directs.setdefault(sym.name, z3.Bool(f"direct.{sym.name}"))
-        return self.plt[key][0]
-
-    def external_at(self, solver, facts, target):
-        """The undefined function that a branch to `target` calls under
-        `facts` (its symbol's address, as the object's address table holds
-        it or its @ha and @l halves build it, with the low two bits that a
-        branch drops cleared: a function is made of words), or None."""
-        for name, address in self.externals.items():
-            address = z3.simplify(address & bv(~3))
-            if name != GOT and (target.eq(address) or solver.valid(facts, target == address)):
-                return name
-        return None
-
-    def table_entries(self):
-        """Each entry of ld's tables that the proof reads: (its address, its
-        word, "GOT" or "PLT", the symbol's name)."""
-        got = self.global_offset_table() if self.got else None
-        return [(got + o.value, w, "GOT", key[0]) for key, (o, w) in self.got.items()] + \
-            [(self._plt_base(name, a) + o.value, w, "PLT", name)
-             for (name, a), (o, w) in self.plt.items()]
-
-    def table_word(self, facts, address, size, solver):
-        """The word of a GOT or PLT entry that `address` names under
-        `facts`, or None: ld's tables are no section of the object."""
-        entries = self.table_entries()
-        if not entries:
-            return None
-        model = solver.model(facts)
-        for at, word, _, _ in entries:
-            if model is not None and z3.is_true(model.eval(address == at, model_completion=True)) \
-                    and solver.valid(facts, address == at):
-                if size != 4:
-                    raise Refused(f"a read of {size} bytes of a word that ld makes (GOT or PLT)")
-                return word
-        return None
-
-    def pic_plt16(self):
-        """Whether the object's PLT16 fields are the PIC form's, added to the
-        GOT pointer (addis rT,rA,x@plt@ha with rA not 0), or the absolute
-        form's (lis): decided by its high halves, else its low ones. Those
-        of a call of the object's own, which ld makes nops, do not count."""
-        if not hasattr(self, "_plt16_form"):
-            forms = {}
-            for r in self.elf.relocations:
-                loc = self.code.get((r.section, r.offset & ~3))
-                if r.type in PLT16 and isinstance(loc, Located) and loc.made is None:
-                    forms.setdefault(r.type == "R_PPC_PLT16_LO", set()).add(loc.insn.ra != 0)
-            form = forms.get(False) or forms.get(True)
-            if not form:
-                raise Refused("an inline PLT call with no PLT16 relocation")
-            if len(form) != 1:
-                raise Refused("PLT16 relocations of both the PIC form and the absolute form")
-            self._plt16_form = form.pop()
-        return self._plt16_form
-
-    def _local_plt(self, r, loc, where):
-        """A word of an inline PLT call of a local function of the object
-        (GCC's -mlongcall): ld makes every such call direct, in an
-        executable and in a shared library alike, since no other definition
-        can take the name's place and no PLT entry is made for it. The word
-        is taken as ld makes it, a nop, or for the PLTCALL bcctrl a bl of
-        the function. A global function of the object is refused: a shared
-        library's call of it may go through the PLT to another definition."""
-        sym = r.symbol
-        if (sym.bind, sym.type) != ("LOCAL", "FUNC") or not self.sections[sym.section].code:
-            raise Refused(f"{where}: an inline PLT call of {sym.name}, a {sym.bind.lower()} "
-                          f"{sym.type.lower()} that the object defines, which ld's shared library "
-                          "may call through the PLT")
-        made = BL if r.type == "R_PPC_PLTCALL" else NOP
-        if loc.made is not None and loc.made != made:
-            raise Refused(f"{where}: a word that ld makes both a nop and a bl")
-        loc.made, loc.insn = made, decode(made)
-        if made == BL:
-            # PLTCALL's addend locates the GOT for a PLT entry, not the target.
-            loc.target, loc.symbol = ("code", sym.section, sym.value), sym
-
-    def _apply(self, r):
-        if r.type == "R_PPC_NONE":
-            return  # ld applies nothing, whatever the entry names
-        sec = self.sections[r.section]
-        where = f"{r.type} at {r.section}+{r.offset:#x} against {r.symbol.name}"
-        if r.symbol.shndx != elfmod.SHN_UNDEF:
-            self.section_of(r.symbol)
-        at = r.offset & ~3
-        if at + 4 > sec.size or sec.type == elfmod.SHT_NOBITS or (sec.code and (r.section, at) not in self.code):
-            raise Refused(f"{where}: outside the words of {r.section}")
-        self.patched.setdefault(r.section, []).append((at, at + 4))
-        if sec.code:
-            at = r.offset & ~3
-            loc = self.code.get((r.section, at))
-            if isinstance(loc, Unknown):
-                raise Refused(f"{where}: on {not_modelled(r.section, at, loc)}")
-            if (r.type in BRANCH24 and loc.insn.name == "b" or r.type in BRANCH14 and loc.insn.name == "bc") \
-                    and r.offset == at and not loc.insn.aa:
-                sym = r.symbol
-                if sym.shndx == elfmod.SHN_UNDEF:
-                    if r.type in BRANCH14:
-                        raise Refused(f"{where}: a conditional branch out of the object")
-                    loc.target = ("external", sym.name)
-                    loc.plt = r.addend if r.type == "R_PPC_PLTREL24" else None
-                else:
-                    # PLTREL24's addend locates the GOT for a PLT stub, not the target.
-                    addend = 0 if r.type == "R_PPC_PLTREL24" else r.addend
-                    loc.target = ("code", sym.section, sym.value + addend)
-                    loc.symbol = sym
-                return
-            if r.type in GOT16 and r.offset == at + 2 and loc.insn.form == "D":
-                if r.addend:
-                    # ld takes x+n@got as x@got+n: no entry holds x+n.
-                    raise Refused(f"{where}: a GOT relocation with an addend")
-                loc.imm16 = self.got_entry(r.symbol, r.type)
-                return
-            if r.type in PLT16 and r.offset == at + 2 and loc.insn.name in ("addis", "lwz", "addi"):
-                # ld's value is the entry's address from the GOT pointer in a
-                # shared library or PIE, which the PIC form adds to it (and in
-                # an executable it makes the addis a lis of the address itself).
-                if r.symbol.shndx != elfmod.SHN_UNDEF:
-                    return self._local_plt(r, loc, where)
-                loc.imm16 = self.plt_entry(r.symbol, r.addend).field(r.type)
-                loc.direct = self.directs[r.symbol.name]
-                return
-            if r.type == "R_PPC_PLTSEQ" and r.offset == at and not loc.insn.is_branch and \
-                    not (loc.insn.access and loc.insn.access.kind == "store"):
-                if r.symbol.shndx != elfmod.SHN_UNDEF:
-                    return self._local_plt(r, loc, where)
-                self.plt_entry(r.symbol, r.addend)
-                loc.direct = self.directs[r.symbol.name]
-                return
-            if r.type == "R_PPC_PLTCALL" and r.offset == at and loc.insn.name == "bcctr" and \
-                    loc.insn.lk and loc.insn.bo & 0x14 == 0x14:
-                if r.symbol.shndx != elfmod.SHN_UNDEF:
-                    return self._local_plt(r, loc, where)
-                self.plt_entry(r.symbol, r.addend)
-                loc.plt_call = r.symbol.name
-                return
-            if r.type in FIELD16 and r.offset == at + 2 and loc.insn.form == "D":
-                fn, relative = FIELD16[r.type]
-                value = self.symbol_address(r.symbol) + r.addend
-                if relative:
-                    value = value - (self.base[r.section] + r.offset)
-                loc.imm16 = z3.simplify(fn(value))
-                return
-            raise Refused(f"{where}: a relocation the proof does not know on {loc.insn}")
-        if r.type == "R_PPC_ADDR32" and r.offset % 4 == 0:
-            self.data_words[r.section, r.offset] = self.symbol_address(r.symbol) + r.addend
-            return
-        raise Refused(f"{where}: a data relocation the proof does not know")
-
-    def code_sections(self, start):
-        """The code sections that a function at `start` can reach by its
-        direct branches, its own first."""
-        out, todo = [], [start[0]]
-        while todo:
-            name = todo.pop()
-            if name in out:
-                continue
-            out.append(name)
-            for (sec, _), loc in sorted(self.code.items()):
-                if sec == name and isinstance(loc, Located) and loc.target and loc.target[0] == "code":
-                    todo.append(loc.target[1])
-        return out
-
-    def refuse_unknown(self, start):
-        """Refuses, before any run, a word of the function's code sections
-        that the decoder does not know, reached or not."""
-        for name in self.code_sections(start):
-            for (sec, off), loc in sorted(self.code.items()):
-                if sec == name and isinstance(loc, Unknown):
-                    raise Refused(not_modelled(sec, off, loc))
-
-    def at(self, section, offset):
-        loc = self.code.get((section, offset))
-        if loc is None:
-            raise Refused(f"execution reaches {section}+{offset:#x}, outside the object's code")
-        if isinstance(loc, Unknown):
-            raise Refused(not_modelled(section, offset, loc))
-        return loc
-
-    def _patches(self, section, lo, hi):
-        return any(a < hi and lo < b for a, b in self.patched.get(section, ()))
-
-    def picture(self, section, offset, size):
-        """The bytes of an allocated section as ld lays them out, whatever
-        the routine may read of them: a relocated word, or the file's bytes."""
-        word = self.data_words.get((section, offset)) if size == 4 else None
-        if word is not None:
-            return word
-        return bv(int.from_bytes(self.sections[section].data[offset:offset + size], "big"), 8 * size)
-
-    def read(self, section, offset, size):
-        """The bytes of an allocated section as a term: the section's constant
-        bytes, or a relocated word, where the section is read-only; in a
-        writable section, a value of its own at each read (anyone may have
-        written it), but a relocated word of the object's own address table.
-        A read of a mergeable section, or of bytes that a relocation patches
-        but a relocated word, is refused."""
-        s = self.sections[section]
-        what = f"a read of {size} bytes at {section}+{offset:#x}"
-        if offset < 0 or offset + size > s.size or s.type == elfmod.SHT_NOBITS:
-            raise Refused(f"{what}, outside its contents")
-        if s.flags & elfmod.SHF_MERGE:
-            raise Refused(f"{what}, a mergeable section, whose entries ld may merge")
-        word = self.data_words.get((section, offset)) if size == 4 else None
-        if s.flags & elfmod.SHF_WRITE:
-            if word is not None and section == ADDRESS_TABLE and section not in self.exported:
-                return word
-            self.fresh += 1
-            return z3.BitVec(f"{section}+{offset:#x}.read{self.fresh}", 8 * size)
-        if word is not None:
-            return word
-        if self._patches(section, offset, offset + size):
-            raise Refused(f"{what}, bytes that a relocation patches")
-        return bv(int.from_bytes(s.data[offset:offset + size], "big"), 8 * size)
-
-    def string(self, section, offset):
-        """The NUL-terminated bytes at a section's offset (without the NUL),
-        in a read-only section that no relocation patches; in a mergeable
-        one, only at the start of one of its strings of 1-byte characters."""
-        s = self.sections[section]
-        end = s.data.find(b"\0", offset)
-        if offset < 0 or end < 0:
-            raise Refused(f"no terminated string at {section}+{offset:#x}")
-        what = f"a string at {section}+{offset:#x}"
-        if s.flags & elfmod.SHF_WRITE:
-            raise Refused(f"{what}, in a writable section: anyone may have written it")
-        if section in self.patched:
-            raise Refused(f"{what}, in a section whose bytes relocations patch")
-        if s.flags & elfmod.SHF_MERGE:
-            if not s.flags & elfmod.SHF_STRINGS or s.entsize != 1:
-                raise Refused(f"{what}, in a mergeable section of {s.entsize}-byte "
-                              f"{'characters' if s.flags & elfmod.SHF_STRINGS else 'entries'}, which ld merges")
-            if offset > 0 and s.data[offset - 1] != 0:
-                raise Refused(f"{what}, not at the start of one of the section's mergeable strings")
-        return s.data[offset:end]
-
     def function(self, name):
         """The one non-local symbol `name`, which must be a global function
         defined in the object's code."""
@@ -981,60 +649,6 @@ class Program:
                     todo += self.successors(loc)
                 except Refused:
                     pass  # an absolute branch, which a run refuses
-
-    def direct_target(self, loc):
-        """Where a b or bc goes when taken: a code location, or None for
-        one out of the object (a relocated call)."""
-        if loc.target:
-            return loc.target[1:] if loc.target[0] == "code" else None
-        if loc.insn.aa:
-            raise Refused(f"{loc}: an absolute branch")
-        return loc.section, loc.offset + loc.insn.disp
-
-    def successors(self, loc):
-        """Where control can go from an instruction, statically: code
-        locations only (returns and indirect branches have none)."""
-        i = loc.insn
-        fall = (loc.section, loc.offset + 4)
-        if not i.is_branch:
-            return [fall]
-        out = []
-        if i.name in ("b", "bc"):
-            to = self.direct_target(loc)
-            if to is not None:
-                out.append(to)
-        if i.name != "b" and i.bo & 0x14 != 0x14:  # a conditional branch falls through
-            out.append(fall)
-        # A call returns to the word after it; bclrl is no call: it goes to
-        # LR, the caller's return address or a word that the run names, and
-        # a return to its next word would be another branch's (the run
-        # follows it where it goes), so that the next word is no successor,
-        # at a section's end or in its middle.
-        if i.lk and i.name != "bclr":
-            out.append(fall)
-        return out
-
-    def loop_heads(self, start):
-        """The targets of back edges of a depth-first walk from `start`:
-        every cycle of the control flow passes one."""
-        heads, done, onstack = set(), set(), set()
-        stack = [(start, iter(self.successors(self.at(*start))))]
-        onstack.add(start)
-        while stack:
-            node, it = stack[-1]
-            nxt = next(it, None)
-            if nxt is None:
-                stack.pop()
-                onstack.discard(node)
-                done.add(node)
-                continue
-            if nxt in onstack:
-                heads.add(nxt)
-            elif nxt not in done:
-                onstack.add(nxt)
-                stack.append((nxt, iter(self.successors(self.at(*nxt)))))
-        return heads
-
 
 class Path:
     """`frame` maps a stack byte, by its offset from the entry r1, to what
