@@ -39,49 +39,28 @@ class Contract:
         self.path = path
         self.header = run(readelf, "-h", "-W", path)
         self.attributes = run(readelf, "-A", "-W", path)
-        self.sections = self.parse_sections(run(readelf, "-S", "-W", path))
-        self.symbols = self.parse_symbols(run(readelf, "-s", "-W", path))
-        self.relocs = self.parse_relocs(run(readelf, "-r", "-W", path))
-        self.code = {s.name: decode_words(elf.words(s)) for s in elf.load(path).sections if s.code}
+        obj = elf.load(path)
+        self.sections = self.parse_sections(obj)
+        self.symbols = self.parse_symbols(obj)
+        self.relocs = self.parse_relocs(obj)
+        self.code = {s.name: decode_words(elf.words(s)) for s in obj.sections if s.code}
         self.broken = []
         self.checked = 0
 
     @staticmethod
-    def parse_sections(text):
-        sections = {}
-        for m in re.finditer(
-            r"^\s*\[\s*(\d+)\]\s+(\S+)\s+(\S+)\s+[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+\S+\s*([A-Za-z]*)",
-            text, re.M):
-            sections[m.group(2)] = {
-                "index": int(m.group(1)), "type": m.group(3),
-                "size": int(m.group(4), 16), "flags": m.group(5)}
-        return sections
+    def parse_sections(obj):
+        return {s.name: {"index": s.index, "type": s.type, "size": s.size, "flags": s.flags}
+                for s in obj.sections if s.index}
 
     @staticmethod
-    def parse_symbols(text):
-        symbols = []
-        for m in re.finditer(
-            r"^\s*\d+:\s+([0-9a-f]+)\s+(\d+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*(\S*)",
-            text, re.M):
-            symbols.append({
-                "value": int(m.group(1), 16), "size": int(m.group(2)),
-                "type": m.group(3), "bind": m.group(4), "ndx": m.group(6),
-                "name": m.group(7)})
-        return symbols
+    def parse_symbols(obj):
+        return [{"value": y.value, "size": y.size, "type": y.type, "bind": y.bind, "ndx": y.shndx,
+                 "name": y.name} for y in obj.symbols]
 
     @staticmethod
-    def parse_relocs(text):
-        relocs, section = [], None
-        for line in text.splitlines():
-            m = re.match(r"Relocation section '\.rela(\S+)'", line)
-            if m:
-                section = m.group(1)
-                continue
-            m = re.match(r"^([0-9a-f]{8})\s+[0-9a-f]+\s+(R_PPC_\S+)\s+[0-9a-f]+\s+(\S+)", line)
-            if m and section:
-                relocs.append({"section": section, "offset": int(m.group(1), 16),
-                               "type": m.group(2), "symbol": m.group(3)})
-        return relocs
+    def parse_relocs(obj):
+        return [{"section": r.section, "offset": r.offset, "type": r.type, "symbol": r.symbol.name}
+                for r in obj.relocations]
 
     def expect(self, ok, promise):
         self.checked += 1
@@ -104,8 +83,8 @@ class Contract:
                     f"the hard-float ABI, or no floating point at all: {fp.group(1) if fp else ''}")
 
         globals_ = [s for s in self.symbols if s["bind"] in ("GLOBAL", "WEAK")]
-        defined = {s["name"]: s for s in globals_ if s["ndx"] != "UND"}
-        undefined = sorted(s["name"] for s in globals_ if s["ndx"] == "UND")
+        defined = {s["name"]: s for s in globals_ if s["ndx"] != elf.SHN_UNDEF}
+        undefined = sorted(s["name"] for s in globals_ if s["ndx"] == elf.SHN_UNDEF)
         self.expect(sorted(defined) == sorted([p + "strrchr", p + "rindex"]),
                     f"defines exactly {p}strrchr and {p}rindex, found {sorted(defined)}")
         self.expect(undefined == [p + "kern_assert"],
@@ -137,7 +116,7 @@ class Contract:
         for name in UNWIND_SECTIONS:
             self.expect(name not in self.sections, f"no unwind tables: {name} is absent")
 
-        code_sections = {n for n, s in self.sections.items() if "X" in s["flags"]}
+        code_sections = {n for n, s in self.sections.items() if s["flags"] & elf.SHF_EXECINSTR}
         if self.form == "library":
             for r in self.relocs:
                 if r["section"] in code_sections:
@@ -182,7 +161,7 @@ class Contract:
     def check_byte_loads(self, fn):
         """The exported function reads memory only a byte at a time, but
         for its stack frame (addressed through r1, where no string lies)."""
-        section = [n for n, s in self.sections.items() if str(s["index"]) == fn["ndx"]]
+        section = [n for n, s in self.sections.items() if s["index"] == fn["ndx"]]
         insns = self.code.get(section[0], []) if section else []
         body = [i for i in insns if fn["value"] <= i[0] < fn["value"] + fn["size"]]
         self.expect(body, "the function's code is found in the object")
