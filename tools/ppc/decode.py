@@ -482,6 +482,7 @@ def encode_d(op, rt, ra, imm):
 
 NOP = encode_d(24, 0, 0, 0)
 BLR = 0x4E800020  # bclr 20,0: a return
+BL = 18 << 26 | 1  # b with LK: a call, its displacement apart
 
 # Every load and store by name, with its access.
 ACCESSES = {name: acc for name, acc in

@@ -60,11 +60,13 @@ def relocation_type(number, dynamic=False):
 
 
 class ElfError(Exception):
-    pass
+    """A file that is no ELF file for the target, or malformed, or that
+    holds what ld would read otherwise than load() does (linkable())."""
 
 
 @dataclass
 class Section:
+    """A section: its header's fields, and its bytes (none for SHT_NOBITS)."""
     index: int
     name: str
     type: int
@@ -89,6 +91,7 @@ class Section:
 
 @dataclass
 class Symbol:
+    """A symbol table's entry, its binding and type by name."""
     name: str
     value: int
     size: int
@@ -106,6 +109,7 @@ class Symbol:
 
 @dataclass
 class Relocation:
+    """A RELA entry, its type by the psABI's name and its symbol resolved."""
     section: str  # the name of the section that it patches
     offset: int
     type: str
@@ -116,6 +120,8 @@ class Relocation:
 
 @dataclass
 class Elf:
+    """A whole file as load() reads it: its kind, sections, symbols and the
+    relocations that ld applies."""
     path: str
     kind: str  # REL, EXEC, DYN
     sections: list = field(default_factory=list)

@@ -842,7 +842,7 @@ class Linked:
         if not isinstance(loc, run.Located):
             return word, None, None
         if self.direct(loc):
-            return (relocations.BL, loc.plt_call, None) if loc.plt_call else (decode.NOP, None, None)
+            return (decode.BL, loc.plt_call, None) if loc.plt_call else (decode.NOP, None, None)
         if loc.made is not None:
             word = loc.made  # a local inline PLT call's, which ld makes direct in every link
         if loc.imm16 is not None:

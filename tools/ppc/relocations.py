@@ -18,13 +18,12 @@ from typing import Callable
 import z3
 
 from ppc import elf as elfmod
-from ppc.decode import NOP, Unknown, decode
+from ppc.decode import BL, NOP, Unknown, decode
 from ppc.image import Refused, not_modelled
 from ppc.tables import hi
 
-# What ld makes of the words of an inline PLT call that it makes direct: a
-# nop (NOP), and a bl (its displacement apart).
-BL = 0x48000001
+# What ld makes of the words of an inline PLT call that it makes direct is
+# a nop (NOP), and for the call a bl (BL, its displacement apart).
 # The types that ld applies nothing of, whatever the entry names.
 APPLIES_NOTHING = {"R_PPC_NONE"}
 

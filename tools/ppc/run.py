@@ -807,6 +807,8 @@ class Policy:
 
 
 class _Memory:
+    """The memory that one step of a path sees: each access the policy's."""
+
     def __init__(self, policy, path, loc):
         self.policy, self.path, self.loc = policy, path, loc
 

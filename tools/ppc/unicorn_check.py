@@ -101,7 +101,7 @@ def _edge_pair(rng, a):
     return rng.choice(hard), rng.choice(hard)
 
 
-MASK32 = 0xFFFFFFFF
+MASK32 = S.MASK
 # (name, f(rng, a) -> (a, b)): the values of two operands that a word reads.
 RELATIONS = [
     ("equal", lambda rng, a: (a, a)),
