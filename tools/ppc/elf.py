@@ -20,7 +20,10 @@ SHT_GNU_ATTRIBUTES = 0x6FFFFFF5
 # clang's: options for lld, and the symbols whose address is taken (lld's --icf).
 SHT_LLVM_LINKER_OPTIONS, SHT_LLVM_ADDRSIG = 0x6FFF4C01, 0x6FFF4C03
 SHF_WRITE, SHF_ALLOC, SHF_EXECINSTR, SHF_MERGE, SHF_STRINGS = 1, 2, 4, 0x10, 0x20
-SHF_LINK_ORDER, SHF_GROUP, SHF_EXCLUDE = 0x80, 0x200, 0x80000000
+SHF_LINK_ORDER, SHF_GROUP, SHF_TLS, SHF_COMPRESSED, SHF_EXCLUDE = 0x80, 0x200, 0x400, 0x800, 0x80000000
+# readelf's letter for each flag, in its order.
+FLAG_LETTERS = ((SHF_WRITE, "W"), (SHF_ALLOC, "A"), (SHF_EXECINSTR, "X"), (SHF_MERGE, "M"),
+                (SHF_STRINGS, "S"), (SHF_GROUP, "G"), (SHF_TLS, "T"), (SHF_EXCLUDE, "E"))
 SHN_UNDEF, SHN_ABS = 0, 0xFFF1
 EM_PPC = 20
 ET_REL, ET_EXEC, ET_DYN = 1, 2, 3
@@ -32,6 +35,8 @@ GRP_COMDAT = 1
 # not), the relocatable-lib mark that GNU as puts on position-independent
 # code (-K PIC), and the embedded ABI's mark.
 EF_PPC_EMB, EF_PPC_RELOCATABLE, EF_PPC_RELOCATABLE_LIB = 0x80000000, 0x10000, 0x8000
+EF_PPC_NAMES = ((EF_PPC_EMB, "EF_PPC_EMB"), (EF_PPC_RELOCATABLE, "EF_PPC_RELOCATABLE"),
+                (EF_PPC_RELOCATABLE_LIB, "EF_PPC_RELOCATABLE_LIB"))
 STV = {0: "DEFAULT", 1: "INTERNAL", 2: "HIDDEN", 3: "PROTECTED"}
 
 # The PowerPC relocation types by number, as the psABI names them.
@@ -137,6 +142,16 @@ class Elf:
             if s.alloc and s.type != SHT_NOBITS and s.addr <= address < s.addr + s.size:
                 return s
         raise ElfError(f"{self.path}: no section holds {address:#x}")
+
+
+def flag_letters(flags):
+    """A section's flags as readelf writes them, and those that it has no
+    letter for as a number."""
+    known = 0
+    for bit, _ in FLAG_LETTERS:
+        known |= bit
+    return "".join(c for bit, c in FLAG_LETTERS if flags & bit) + \
+        (f" and {flags & ~known:#x}" if flags & ~known else "")
 
 
 def words(section, lo=0, hi=None):
@@ -368,6 +383,10 @@ def notes(elf, s):
 
 TAG_FILE, TAG_SECTION, TAG_SYMBOL = 1, 2, 3
 TAG_COMPATIBILITY = 32
+# The GNU vendor's PowerPC tags, by the names that readelf gives them.
+TAG_FP, TAG_VECTOR, TAG_STRUCT_RETURN = 4, 8, 12
+ATTRIBUTE_NAMES = {TAG_FP: "Tag_GNU_Power_ABI_FP", TAG_VECTOR: "Tag_GNU_Power_ABI_Vector",
+                   TAG_STRUCT_RETURN: "Tag_GNU_Power_ABI_Struct_Return"}
 
 
 def attributes(elf, s):

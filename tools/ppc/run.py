@@ -3,10 +3,16 @@
 
 """Layer 4: running an object's code symbolically.
 
-Program is an object as the linker would see it: each allocated section at
-a symbolic base address, each instruction decoded, and each relocation
-applied as a term (a relocated 16-bit field, a branch's target, a data
-word). A relocation the proof does not know is refused.
+Program is an object as the linker would see it, read under the section
+policy, which is this module's: which sections are loaded, and with which
+names, flags and alignment; the header, its attributes and its notes; the
+relocations of .eh_frame and of the patchable entries; the symbols that
+the routine offers and asks for. The rest is its parts': image.py places
+each allocated section at a symbolic base address and decodes each
+instruction; relocations.py applies each relocation as a term (a
+relocated 16-bit field, a branch's target, a data word) and refuses one
+that the proof does not know; tables.py holds ld's GOT and PLT entries;
+cfg.py the control-flow graph.
 
 Path is one symbolic run: the Machine, the path condition, where it is,
 and what the question keeps beside it (its `ghost` values, the stack bytes
@@ -30,6 +36,8 @@ from ppc import contract as C
 from ppc import relocations
 from ppc.cfg import ControlFlow
 from ppc.decode import NOP
+from ppc.elf import ATTRIBUTE_NAMES, TAG_FP, TAG_STRUCT_RETURN, TAG_VECTOR
+from ppc.elf import EF_PPC_NAMES as _HEADER_FLAG_NAMES
 from ppc.image import Image, Located, Refused
 from ppc.semantics import Machine, Unsupported, step
 from ppc.tables import GOT, Tables
@@ -184,8 +192,6 @@ CODE_ALIGN = 4
 # is code built -mrelocatable, which ld refuses to link with code that is
 # not; EF_PPC_EMB, the embedded ABI's.
 HEADER_FLAGS = {0, elfmod.EF_PPC_RELOCATABLE_LIB}
-_HEADER_FLAG_NAMES = ((elfmod.EF_PPC_EMB, "EF_PPC_EMB"), (elfmod.EF_PPC_RELOCATABLE, "EF_PPC_RELOCATABLE"),
-                      (elfmod.EF_PPC_RELOCATABLE_LIB, "EF_PPC_RELOCATABLE_LIB"))
 
 
 def _refuse_header(elf):
@@ -206,9 +212,6 @@ def _refuse_header(elf):
 # generic vectors, which ld warns of beside AltiVec's or SPE's). An absent
 # tag, or 0, says nothing. Tag_GNU_Power_ABI_FP holds the float ABI in its
 # low two bits and the long double in the next two.
-TAG_FP, TAG_VECTOR, TAG_STRUCT_RETURN = 4, 8, 12
-ATTRIBUTE_NAMES = {TAG_FP: "Tag_GNU_Power_ABI_FP", TAG_VECTOR: "Tag_GNU_Power_ABI_Vector",
-                   TAG_STRUCT_RETURN: "Tag_GNU_Power_ABI_Struct_Return"}
 FLOAT_ABI = {0: None, 1: None, 2: "soft float", 3: "single-precision hard float"}
 LONG_DOUBLE = {0: None, 1: None, 2: "64-bit long double", 3: "IEEE 128-bit long double"}
 VECTOR_ABI = {0: None, 1: None, 2: "the AltiVec vector ABI", 3: "the SPE vector ABI"}
@@ -264,7 +267,7 @@ LTO_SYMBOLS = re.compile(r"__gnu_lto_\w+")
 UNREAD_TYPES = {elfmod.SHT_LLVM_ADDRSIG, elfmod.SHT_LLVM_LINKER_OPTIONS, elfmod.SHT_GNU_ATTRIBUTES}
 # The flags that a section that the program does not load may carry.
 UNLOADED_FLAGS = elfmod.SHF_MERGE | elfmod.SHF_STRINGS | elfmod.SHF_GROUP | elfmod.SHF_EXCLUDE | \
-    0x800  # SHF_COMPRESSED
+    elfmod.SHF_COMPRESSED
 
 
 def _refuse_unread(elf, s):
@@ -360,10 +363,7 @@ def _refuse_section(s):
                       "instructions off a word boundary")
 
 
-def _flags(flags):
-    return "".join(c for bit, c in ((1, "W"), (2, "A"), (4, "X"), (0x10, "M"), (0x20, "S"),
-                                    (0x200, "G"), (0x400, "T"), (0x80000000, "E")) if flags & bit) + \
-        (f" and {flags & ~0x80000637:#x}" if flags & ~0x80000637 else "")
+_flags = elfmod.flag_letters
 
 
 class Program:

@@ -50,7 +50,7 @@ class Tables:
     address as Halves, its word)) and `directs` (a PLT16 callee -> the
     Boolean "ld made its calls direct"). Their facts go to the image's
     assumptions. linked.py reads them through halves(), direct_choices(),
-    names_got() and has_plt()."""
+    names_got(), has_plt(), pic_plt16() and global_offset_table()."""
 
     def __init__(self, image):
         self.image = image
