@@ -49,6 +49,7 @@ def cases(obj):
     first = obj.relocations[0]
     rela = next(s for s in elf.applied_relocations(obj) if s.info == first.target).name
     grown = _grown_functions(obj)
+    names = obj.sections[obj.header["shstrndx"]].name  # the section names' table (clang's .strtab too)
     return [
         ("the ELF header's flags", lambda e: e.set_header("flags", elf.EF_PPC_RELOCATABLE),
          lambda o: o.flags == elf.EF_PPC_RELOCATABLE, (), (), None),
@@ -62,7 +63,7 @@ def cases(obj):
          lambda o: o.sections[text.index].link == text.index, (".text",), (), None),
         ("a section's name, in place", lambda e: e.rename_section(".comment", ".commenx"),
          lambda o: [s.name for s in o.sections].count(".commenx") == 1,
-         (".comment", ".commenx", ".shstrtab"), (".comment", ".commenx"), None),
+         (".comment", ".commenx", names), (".comment", ".commenx"), None),
         ("a symbol's binding, type and size",
          lambda e: e.set_symbol(entry.name, bind="WEAK", type="OBJECT", size=entry.size + 4),
          lambda o: [(y.bind, y.type, y.size) for y in o.symbols if y.name == entry.name] ==
@@ -85,7 +86,8 @@ def cases(obj):
 
 # Edits of what the file does not hold, each refused.
 REFUSED = (
-    ("words past a section's end", lambda e, o: e.set_words(".text", o.sections[1].size, [NOP])),
+    ("words past a section's end",
+     lambda e, o: e.set_words(".text", next(s.size for s in o.sections if s.name == ".text"), [NOP])),
     ("a relocation past its section's entries", lambda e, o: e.set_relocation(
         next(s for s in o.sections if s.type == elf.SHT_RELA).name, 1 << 16, type="R_PPC_NONE")),
     ("a section that the file does not have", lambda e, o: e.set_section(".nothing", "flags", 0)),

@@ -713,9 +713,16 @@ class Editor:
         at = names["offset"] + h.fields["name"]
         if len(new.encode()) != len(h.name.encode()):
             raise ElfError(f"{h.name} renamed {new}, of another length")
-        end = h.fields["name"] + len(h.name)
-        shared = [o.name for o in hs if o.index != h.index and o.fields["name"] <= end and
-                  h.fields["name"] < o.fields["name"] + len(o.name) + 1]
+        start, end = h.fields["name"], h.fields["name"] + len(h.name)
+        table = self.raw[names["offset"]:names["offset"] + names["size"]]
+
+        def overlaps(at):
+            return at <= end and start < at + len(_cstring(table, at)) + 1
+        shared = [o.name for o in hs if o.index != h.index and overlaps(o.fields["name"])]
+        tabs = [t for t in hs if t.fields["type"] == SHT_SYMTAB]
+        if tabs and tabs[0].fields["link"] == self.header("shstrndx"):  # one table of both (clang's)
+            shared += [f"symbol {_cstring(table, f['name'])}" for i, f in self._symbols()
+                       if f["info"] & 15 != STT_SECTION and overlaps(f["name"])]
         if shared:
             raise ElfError(f"{h.name}'s name shares its bytes with {', '.join(shared)}'s")
         self.raw[at:at + len(new)] = new.encode()
