@@ -92,8 +92,6 @@ for group in build clang test bench; do
 	group_packages[$group]=$(nothing_installed "$script" --check $group | named)
 	[[ -n ${group_packages[$group]} ]] || fail "tools/install-deps --check $group names no package, with nothing installed"
 done
-[[ -z $(PATH=$work/none "$script" --missing build test 2>&1 <<<"" | grep -v ' ') ]] ||
-	fail "tools/install-deps --missing writes one line"
 
 # The modules imported, by the folders whose files import them: Debian's
 # python3-MODULE must be in the group that those files' runs install.

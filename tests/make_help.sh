@@ -33,6 +33,6 @@ settings=$(sed -n '/^Settings:/,$s/^  \([A-Za-z_]*\)=.*/\1/p' "$work/help")
 [[ -n $settings ]] || fail "make help lists no setting"
 for name in $settings; do
 	expect "make help's setting $name is one that the Makefile reads" \
-		grep -qE "[$][({]$name[)}]|[(,]$name[,)]|value $name[)]|^$name [?:]?=" "$makefile"
+		grep -qE "[$][({]${name}[)}]|[(,]${name}[,)]|value ${name}[)]|^${name} [?:]?=" "$makefile"
 done
 tally_end
