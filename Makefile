@@ -43,7 +43,8 @@ TARGET_BUILD := $(build_$(COMPILER))
 # The deliverable, in each target tree; make says where it is.
 deliverable := sys/lib/libkern/strrchr.o
 
-# The host's tests and its benchmarks, which are built without the sanitizers.
+# The host tree: clang, for libFuzzer, with the sanitizers; its benchmarks
+# are built without them, below.
 HOST_FLAGS := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DZELK_SANITIZE=address,undefined -DZELK_FUZZ=ON
 # The host's benchmark: optimised, by the host's counterpart of COMPILER.
