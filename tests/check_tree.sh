@@ -21,9 +21,10 @@
 # PATH, and the CHECK_FIRST that a case sets itself.
 set -uo pipefail
 check_tree=$1/tools/check-tree
+unset CHECK_FIRST_ONLY
 . "$(dirname "$0")/tally.sh"
 tally_scratch check-tree
-unset CHECK_FIRST CHECK_FIRST_ONLY
+unset CHECK_FIRST
 
 # run_case NAME WANT_STATUS WANT_SUMMARY TEST...; each TEST is NAME=SHELL.
 # WANT_SUMMARY is a glob that the summary line must match. The fixture holds
