@@ -40,8 +40,11 @@ ifeq ($(filter $(target_trees),$(COMPILER)),)
 $(error COMPILER must be gcc or clang, not '$(COMPILER)')
 endif
 TARGET_BUILD := $(build_$(COMPILER))
-# The deliverable, in each target tree; make says where it is.
-deliverable := sys/lib/libkern/strrchr.o
+# The deliverable, the library form, with its header, and the kernel's own
+# form, in each target tree; make says where they are.
+deliverable := lib/libzelk/strrchr.o
+deliverable_header := include/libzelk/libkern.h
+kernel_form := sys/lib/libkern/strrchr.o
 
 # The host tree: clang, for libFuzzer, with the sanitizers; its benchmarks
 # are built without them, below.
@@ -235,7 +238,7 @@ endef
 all:
 	$(install_deps)
 	$(build_objects)
-	@echo "make: the deliverable is $(TARGET_BUILD)/$(deliverable); make install installs it, with the library form"
+	@echo "make: the deliverable is $(TARGET_BUILD)/$(deliverable) (its header $(TARGET_BUILD)/$(deliverable_header)); the kernel's own form is $(TARGET_BUILD)/$(kernel_form)"
 
 ## make deps           installs the packages that plain make needs, and builds nothing
 deps:

@@ -26,9 +26,13 @@ if make -C "$copy" COMPILER="$compiler" BUILD_TESTING=OFF SYMBOL_PREFIX="$symbol
 	pass "make builds the objects alone in $copy"
 	expect "the library form built there is this tree's" cmp -s "$library_object" "$copy/$build/lib/libzelk/strrchr.o"
 	expect "the kernel form built there is this tree's" cmp -s "$kernel_object" "$copy/$build/sys/lib/libkern/strrchr.o"
-	# make's last line says where the deliverable is, the kernel form.
-	said=$(sed -n 's/^make: the deliverable is \([^;]*\);.*/\1/p' "$work/log")
-	expect "make says where the deliverable is, and it is the kernel form built there (it said: ${said:-nothing})" \
+	# make's last line says where the deliverable is, the library form, and
+	# where the kernel's own form is.
+	said=$(sed -n 's/^make: the deliverable is \([^ ]*\) (.*/\1/p' "$work/log")
+	expect "make says where the deliverable is, and it is the library form built there (it said: ${said:-nothing})" \
+		cmp -s "$library_object" "$copy/${said:-/nothing}"
+	said=$(sed -n "s/^make: the deliverable is .*; the kernel's own form is \([^ ]*\)$/\1/p" "$work/log")
+	expect "make says where the kernel's own form is (it said: ${said:-nothing})" \
 		cmp -s "$kernel_object" "$copy/${said:-/nothing}"
 	stage="$work/stage's \$dir"
 	if make -C "$copy" install COMPILER="$compiler" DESTDIR="$stage" prefix=/usr >"$work/log" 2>&1; then
