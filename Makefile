@@ -255,7 +255,7 @@ check:
 		{ echo "$(build_$(t)): FAILED: it left no summary"; failed=1; };,echo "$(build_$(t)): not run: CHECK_TREES leaves it out";)) \
 	exit $$failed
 
-## make bench          measures the routine: cycles on the target's timing models and instruction counts, throughput ratios on the host; COMPILER=clang measures clang's objects
+## make bench          measures the routine: cycles on the target's timing models and instruction counts, throughput ratios on the host, and draws them as SVG into each tree's bench/figures; COMPILER=clang measures clang's objects
 bench:
 	$(needs_tests)
 	$(install_deps)
