@@ -231,7 +231,7 @@ $(if $(or $(settings_given),$(if $(wildcard $(TARGET_BUILD)/CMakeCache.txt),,new
 endef
 # make check and make bench run tests, in trees configured with them.
 define needs_tests
-@test "$(BUILD_TESTING)" != OFF || { echo "make $@ runs the tests: it cannot take BUILD_TESTING=OFF" >&2; exit 1; }
+@test "$(BUILD_TESTING)" != OFF || { echo "make $@ needs the tree's tests: it cannot take BUILD_TESTING=OFF" >&2; exit 1; }
 endef
 
 ## make                builds the objects with the cross toolchain alone, and says where they are

@@ -60,7 +60,7 @@ for d in "${path_dirs[@]}"; do
 		[[ -x $c && ! -e $bare/$name && $name != qemu-ppc && $name != meson ]] && ln -s "$c" "$bare/$name"
 	done
 done
-rm -rf "$copy/$build"
+rm -rf "${copy:?}/$build"
 if PATH=$bare make -C "$copy" COMPILER="$compiler" INSTALL_DEPS=no JOBS=2 >"$work/log" 2>&1; then
 	pass "make builds the objects with no qemu-ppc or meson on PATH"
 	expect "there, the new tree is configured without its tests" \
