@@ -1,51 +1,53 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
 #
-# make           installs what is missing (as root; INSTALL_DEPS=no names
-#                it instead, and installs nothing), then builds the objects;
-#                every target below installs the packages that it needs
-#                first, in the same way
-# make check     builds and runs every test: on the target, for both
-#                compilers, and on the host under the sanitizers and the fuzzer
-# make bench     measures the routine: cycles on the target's timing models
-#                and instruction counts, throughput ratios on the host
-#                (BENCHMARKS.md); COMPILER=clang measures clang's object
-# make fuzz      runs the fuzzer for FUZZ_SECONDS (default 60)
-# make install   installs the objects and the headers under DESTDIR and prefix;
-#                it installs no packages
-# make uninstall removes what make install put there
-# make dist      writes zelk-VERSION.tar.gz, the last commit's sources
-# make distcheck builds, tests, installs and uninstalls that tarball
-# make mutants   plants each fault of tests/mutants in a scratch copy and
-#                runs the checks that it touches (TESTING.md)
-# make prove-builds builds the kernel builds of tests/build_matrix.txt
-#                through the make fragment, both compilers, and proves each
-# make clean     removes build/; make distclean also the tarballs
-# make help      lists the targets and the settings
+# make help lists the targets and the settings. Each one's line there is
+# written once, here, as a comment that starts with "## ": a target's
+# above its rule, a setting's where the setting is read.
 #
-# The settings are listed by make help, and in PROOF.md.
+# Every target installs the packages that it needs first, as root
+# (INSTALL_DEPS=no names them instead, and installs nothing): plain make
+# the cross toolchain alone, the targets that run tests their tools too.
 
+## COMPILER=clang      build, install and bench clang's objects (gcc)
 COMPILER ?= gcc
+## FUZZ_SECONDS=n      how long make fuzz runs (60)
 FUZZ_SECONDS ?= 60
+## JOBS=n              build and test jobs (the cores)
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 # Whether the setting $(1) was given, on the command line or in the
 # environment, rather than left to its default.
 given = $(filter-out undefined default,$(origin $(1)))
 
+# The trees of make check, by name, each with its folder and its title. The
+# target trees are named after the COMPILER that builds them; the host tree
+# is built by clang, for libFuzzer, with the sanitizers. tools/mutants reads
+# this list from make trees.
+TREES := gcc clang host
+target_trees := gcc clang
 build_gcc := build/powerpc
 build_clang := build/powerpc-clang
+build_host := build/host
+title_gcc := GCC, target
+title_clang := clang, target
+title_host := clang, host
 # GDB's simulator, for make bench: built once, for both target trees.
 build_psim := build/psim
 toolchain_gcc := cmake/toolchain-powerpc-linux-gnu.cmake
 toolchain_clang := cmake/toolchain-powerpc-linux-gnu-clang.cmake
-ifeq ($(build_$(COMPILER)),)
+ifeq ($(filter $(target_trees),$(COMPILER)),)
 $(error COMPILER must be gcc or clang, not '$(COMPILER)')
 endif
 TARGET_BUILD := $(build_$(COMPILER))
+# The deliverable, the library form, with its header, and the kernel's own
+# form, in each target tree; make says where they are.
+deliverable := lib/libzelk/strrchr.o
+deliverable_header := include/libzelk/libkern.h
+kernel_form := sys/lib/libkern/strrchr.o
 
-# The host: clang, for libFuzzer, with the sanitizers; benchmarks without.
-build_host := build/host
+# The host tree: clang, for libFuzzer, with the sanitizers; its benchmarks
+# are built without them, below.
 HOST_FLAGS := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DZELK_SANITIZE=address,undefined -DZELK_FUZZ=ON
 # The host's benchmark: optimised, by the host's counterpart of COMPILER.
@@ -61,6 +63,7 @@ HOST_BENCH_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(host_cxx_$
 # leaves the tree with the last prefix it took. The value reaches cmake
 # through the environment and a quoted expansion. Not given, it is not
 # passed: each tree keeps the prefix in its cache.
+## SYMBOL_PREFIX=p     the library form's prefix, a C identifier; the tree keeps it (zelkns_)
 symbol_prefix := $(value SYMBOL_PREFIX)
 ifeq ($(call given,SYMBOL_PREFIX),)
 prefix_setting :=
@@ -83,12 +86,16 @@ export ZELK_SOURCE_DIR := $(CURDIR)
 # what they are are the build's own, so any file that names the compilers
 # gives the same objects. A tree keeps the file it was first configured
 # with, as cmake does: give it to a new tree (make clean first).
+## TOOLCHAIN=file      one's own toolchain file for COMPILER's tree, given to a new tree (the tree's own)
 ifneq ($(call given,TOOLCHAIN),)
 export ZELK_TOOLCHAIN := $(value TOOLCHAIN)
 endif
 toolchain_setting = $(if $(and $(call given,TOOLCHAIN),$(filter $(COMPILER),$(1))),"-DCMAKE_TOOLCHAIN_FILE=$$(realpath -m -- "$$ZELK_TOOLCHAIN")","-DCMAKE_TOOLCHAIN_FILE=$$ZELK_SOURCE_DIR/$(toolchain_$(1))")
 target_settings = $(prefix_setting) $(call toolchain_setting,$(1)) \
 	"-DZELK_PSIM_DIR=$$ZELK_SOURCE_DIR/$(build_psim)" $(install_dir_settings)
+# Each tree of make check as make check configures it: a target tree with
+# its tests, whatever it was configured with before.
+tree_settings = $(if $(filter $(target_trees),$(1)),-DBUILD_TESTING=ON $(call target_settings,$(1)),$(prefix_setting) $(HOST_FLAGS))
 configure = cmake -S . -B $(1) $(2) >/dev/null
 # Under make -jN the builds share make's job slots (the recipes that build
 # are marked + so that they get them); otherwise they use every core. ctest
@@ -102,6 +109,8 @@ export TEST_JOBS := $(JOBS)
 # are given. Each is taken as typed, a "$" included, as DESTDIR is. It must
 # be absolute: a relative one would be taken from whatever folder cmake
 # happens to run in.
+## prefix=/path        where make install puts things, absolute; PREFIX is the same (/usr/local)
+## DESTDIR=/path       a staging folder put before the prefix
 ifneq ($(and $(call given,prefix),$(call given,PREFIX)),)
 ifneq ($(value prefix),$(value PREFIX))
 $(error prefix='$(value prefix)' and PREFIX='$(value PREFIX)' disagree: give one of them)
@@ -126,6 +135,11 @@ export ZELK_INSTALL_$(1) := $$(call under_prefix,$$($(1)))
 install_dir_settings += "-DCMAKE_INSTALL_$(3)=$$$$ZELK_INSTALL_$(1)"
 endif
 endef
+## libdir=dir          the objects and the package, under the prefix unless absolute (lib);
+##                     for instance libdir=lib/powerpc-linux-gnu; the tree keeps it
+## includedir=dir      the headers (include); the tree keeps it
+## mandir=dir          the man pages (share/man); the tree keeps it
+## docdir=dir          the licence and NEWS.md (share/doc/zelk); the tree keeps it
 $(eval $(call install_dir,libdir,lib/powerpc-linux-gnu,LIBDIR))
 $(eval $(call install_dir,includedir,include,INCLUDEDIR))
 $(eval $(call install_dir,mandir,share/man,MANDIR))
@@ -134,7 +148,9 @@ export ZELK_DESTDIR := $(value DESTDIR)
 export ZELK_PREFIX := $(install_prefix)
 
 # BUILD_TESTING=OFF builds the objects alone, which needs only the cross
-# toolchain. Not given, a tree keeps what it was last configured with.
+# toolchain. Not given, a tree keeps what it was last configured with; a
+# new tree has its tests, when their tools are there (plain make).
+## BUILD_TESTING=OFF   build the objects alone, with only the cross toolchain; the tree keeps it
 ifneq ($(call given,BUILD_TESTING),)
 ifeq ($(filter ON OFF,$(BUILD_TESTING)),)
 $(error BUILD_TESTING must be ON or OFF, not '$(BUILD_TESTING)')
@@ -148,10 +164,12 @@ endif
 
 # The package groups (tools/install-deps) that each target installs first,
 # before anything else runs: the cross toolchain to build the objects, and
-# the tests' tools only where tests are built. make install and make
-# uninstall install none, and only say which is missing (--check).
+# the tests' tools only for the targets that run tests. make install and
+# make uninstall install none, and only say which is missing (--check).
 deps_objects := build $(if $(filter clang,$(COMPILER)),clang)
-deps_all := $(deps_objects) $(if $(filter OFF,$(tree_testing)),,test)
+deps_all := $(deps_objects)
+deps_install := --check $(deps_objects)
+deps_uninstall := $(deps_install)
 deps_check := build clang test
 deps_bench := $(deps_objects) test bench
 deps_fuzz := $(deps_check)
@@ -164,6 +182,7 @@ install_deps = @tools/install-deps $(deps_$@)
 # INSTALL_DEPS=no installs no package, for every target, as in a build
 # chroot: tools/install-deps, which reads it, names what is missing and the
 # command that installs it, and fails.
+## INSTALL_DEPS=no     install no package, even as root: name what is missing, and fail
 ifneq ($(call given,INSTALL_DEPS),)
 ifeq ($(filter yes no,$(INSTALL_DEPS)),)
 $(error INSTALL_DEPS must be yes or no, not '$(INSTALL_DEPS)')
@@ -171,16 +190,16 @@ endif
 export INSTALL_DEPS
 endif
 
-# make check's trees, each tested even when another fails. Every tree that
-# has a check_ line here is run: CHECK_TREES on the command line runs a
-# subset on purpose (tools/mutants does); otherwise a tree left out of it
-# fails make check, so that one cannot go missing unseen.
-check_gcc = tools/check-tree "GCC, target" $(build_gcc) -DBUILD_TESTING=ON $(call target_settings,gcc)
-check_clang = tools/check-tree "clang, target" $(build_clang) -DBUILD_TESTING=ON $(call target_settings,clang)
-check_host = tools/check-tree "clang, host" $(build_host) $(prefix_setting) $(HOST_FLAGS)
-CHECK_TREES := gcc clang host
-defined_trees := $(patsubst check_%,%,$(filter check_%,$(.VARIABLES)))
-trees_chosen := $(filter command line,$(origin CHECK_TREES))
+# make check runs each tree of CHECK_TREES, even when another fails, and
+# names each tree that it leaves out.
+## CHECK_TREES=...     make check runs only these trees (gcc clang host), as tools/mutants does
+CHECK_TREES := $(TREES)
+ifneq ($(filter-out $(TREES),$(CHECK_TREES)),)
+$(error CHECK_TREES names no tree $(filter-out $(TREES),$(CHECK_TREES)): the trees are $(TREES))
+endif
+ifeq ($(strip $(CHECK_TREES)),)
+$(error CHECK_TREES is empty: name some of the trees, $(TREES))
+endif
 
 # Read from the one place that sets it, project() in CMakeLists.txt.
 paren := (
@@ -190,64 +209,79 @@ dist_tarball := $(dist_name).tar.gz
 distcheck_dir := build/distcheck
 
 .PHONY: all deps check bench fuzz install uninstall dist distcheck \
-	mutants prove-builds clean distclean help
+	mutants prove-builds clean distclean help trees
 
-# The objects of COMPILER's tree. make install and make uninstall need
-# nothing else, and install no package, but say which is missing; they
-# configure only a tree that is new or given a setting, so that an install
-# run as root leaves the tree's own files as they were.
-configure_target = $(call configure,$(TARGET_BUILD),$(testing_setting) $(call target_settings,$(COMPILER)))
+# COMPILER's objects, in its tree, which is configured only when it is new
+# or given a setting, so that an install run as root leaves the tree's own
+# files as they were. A tree that would have its tests, when their tools
+# are missing, is configured without them, as BUILD_TESTING=OFF does, and
+# make says so: only the targets that run tests need those tools.
 settings_given := $(foreach v,SYMBOL_PREFIX libdir includedir mandir docdir BUILD_TESTING TOOLCHAIN,$(call given,$(v)))
-build_target = cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
-define build_objects
-@tools/install-deps --check $(deps_objects)
-$(if $(or $(settings_given),$(if $(wildcard $(TARGET_BUILD)/CMakeCache.txt),,new)),$(configure_target))
-+$(build_target)
+define configure_objects
+@testing='$(testing_setting)'; \
+if [ -z "$$testing" ] && [ $(tree_testing) = ON ] && missing=$$(tools/install-deps --missing test) && [ -n "$$missing" ]; then \
+	testing=-DBUILD_TESTING=OFF; \
+	echo "make: $(TARGET_BUILD) is configured without its tests, as BUILD_TESTING=OFF does: their tools are missing ($$missing), and only the targets that run tests need them"; \
+fi; \
+$(call configure,$(TARGET_BUILD),$$testing $(call target_settings,$(COMPILER)))
 endef
-# COMPILER's tree, configured with the settings given, and its objects.
-define build_tree
-$(configure_target)
-+$(build_target)
+define build_objects
+$(if $(or $(settings_given),$(if $(wildcard $(TARGET_BUILD)/CMakeCache.txt),,new)),$(configure_objects))
++cmake --build $(TARGET_BUILD) --target zelk_objects $(build_jobs)
+endef
+# make check and make bench run tests, in trees configured with them.
+define needs_tests
+@test "$(BUILD_TESTING)" != OFF || { echo "make $@ needs the tree's tests: it cannot take BUILD_TESTING=OFF" >&2; exit 1; }
 endef
 
+## make                builds the objects with the cross toolchain alone, and says where they are
 all:
 	$(install_deps)
-	$(build_tree)
+	$(build_objects)
+	@echo "make: the deliverable is $(TARGET_BUILD)/$(deliverable) (its header $(TARGET_BUILD)/$(deliverable_header)); the kernel's own form is $(TARGET_BUILD)/$(kernel_form)"
 
+## make deps           installs the packages that plain make needs, and builds nothing
 deps:
 	@tools/install-deps $(deps_all)
 
-# One line a tree: its summary, or why it has none.
-summary_ran = cat $(build_$(1))/check-summary.txt 2>/dev/null || \
-	{ echo "$(build_$(1)): FAILED: it left no summary"; failed=1; };
-summary_left_out = echo "$(build_$(1)): not run: CHECK_TREES leaves it out";
-summary_missing = echo "$(build_$(1)): FAILED: not run: make check runs every tree, and CHECK_TREES in the Makefile lacks $(1)"; failed=1;
-summary_of = $(call summary_$(if $(filter $(1),$(CHECK_TREES)),ran,$(if $(trees_chosen),left_out,missing)),$(1))
+## make check          builds and runs every test: on the target, for both compilers, and on the host under the sanitizers and the fuzzer
 check:
-	@test "$(BUILD_TESTING)" != OFF || { echo "make check runs the tests: it cannot take BUILD_TESTING=OFF" >&2; exit 1; }
+	$(needs_tests)
 	$(install_deps)
 	+@failed=0; \
-	$(foreach t,$(filter $(defined_trees),$(CHECK_TREES)),$(check_$(t)) || failed=1;) \
+	$(foreach t,$(CHECK_TREES),tools/check-tree "$(title_$(t))" $(build_$(t)) $(call tree_settings,$(t)) || failed=1;) \
 	echo; echo "make check:"; \
-	$(foreach t,$(filter $(defined_trees),$(CHECK_TREES)) $(filter-out $(CHECK_TREES),$(defined_trees)),$(call summary_of,$(t))) \
-	$(foreach t,$(filter-out $(defined_trees),$(CHECK_TREES)),echo "CHECK_TREES: FAILED: there is no tree $(t) (the trees: $(defined_trees))"; failed=1;) \
+	$(foreach t,$(TREES),$(if $(filter $(t),$(CHECK_TREES)),cat $(build_$(t))/check-summary.txt 2>/dev/null || \
+		{ echo "$(build_$(t)): FAILED: it left no summary"; failed=1; };,echo "$(build_$(t)): not run: CHECK_TREES leaves it out";)) \
 	exit $$failed
 
+## make bench          measures the routine: cycles on the target's timing models and instruction counts, throughput ratios on the host, and draws them as SVG into each tree's bench/figures; COMPILER=clang measures clang's objects
 bench:
+	$(needs_tests)
 	$(install_deps)
-	$(build_tree)
+	$(call configure,$(TARGET_BUILD),$(call tree_settings,$(COMPILER)))
 	+cmake --build $(TARGET_BUILD) --target bench $(build_jobs)
 	$(call configure,$(HOST_BENCH_BUILD),$(prefix_setting) $(HOST_BENCH_FLAGS))
 	+cmake --build $(HOST_BENCH_BUILD) --target bench $(build_jobs)
 
+# libFuzzer's own statistics, then one line: the verdict, and where its
+# finds are.
+fuzz_dir := $(build_host)/tests/fuzz
+## make fuzz           runs the fuzzer for FUZZ_SECONDS, and ends with its verdict
 fuzz:
 	$(install_deps)
-	$(call configure,$(build_host),$(prefix_setting) $(HOST_FLAGS) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
-	+cmake --build $(build_host) --target fuzz $(build_jobs)
+	$(call configure,$(build_host),$(call tree_settings,host) -DZELK_FUZZ_SECONDS=$(FUZZ_SECONDS))
+	+@if cmake --build $(build_host) --target fuzz $(build_jobs); then \
+		echo "make fuzz: passed: no input failed in $(FUZZ_SECONDS) s; the inputs it kept are in $(fuzz_dir)/corpus"; \
+	else \
+		echo "make fuzz: FAILED: the fuzzer stopped at an input that failed, or could not run; what it wrote (crash-*) is in $(fuzz_dir)"; exit 1; \
+	fi
 
 # DESTDIR and the prefix through the environment and quoted, so that blanks
 # reach cmake whole.
+## make install        installs the objects, the headers and the package under DESTDIR and prefix; it installs no packages
 install:
+	$(install_deps)
 	$(build_objects)
 	DESTDIR="$$ZELK_DESTDIR" cmake --install $(TARGET_BUILD) --prefix "$$ZELK_PREFIX"
 
@@ -257,7 +291,9 @@ install:
 # DESTDIR when one is given (all that a staging folder holds was put there
 # by installs). The prefix, or DESTDIR, itself is left.
 uninstall_stage := $(TARGET_BUILD)/uninstall-stage
+## make uninstall      removes what make install put there, with the same settings
 uninstall:
+	$(install_deps)
 	$(build_objects)
 	@rm -rf $(uninstall_stage)
 	@DESTDIR="$$ZELK_SOURCE_DIR/$(uninstall_stage)" cmake --install $(TARGET_BUILD) --prefix "$$ZELK_PREFIX" >/dev/null
@@ -284,6 +320,7 @@ $(dist_archive) >$(dist_tarball).part
 @mv $(dist_tarball).part $(dist_tarball)
 @echo "$(dist_tarball): $$(sha256sum <$(dist_tarball) | cut -d' ' -f1)"
 endef
+## make dist           writes zelk-VERSION.tar.gz from the last commit, the same bytes each time
 dist:
 	$(make_dist)
 
@@ -291,6 +328,7 @@ dist:
 # a "$", as a user's checkout may; there it is built, tested, installed
 # into a scratch DESTDIR and uninstalled, which must leave that empty.
 distcheck_unpacked = $(distcheck_dir)/it's a \$$dir
+## make distcheck      builds, tests, installs and uninstalls that tarball
 distcheck:
 	$(install_deps)
 	$(make_dist)
@@ -309,6 +347,7 @@ distcheck:
 	rm -rf $(distcheck_dir)
 	@echo "$(dist_tarball) is ready"
 
+## make mutants        plants each fault of tests/mutants in a scratch copy and runs the checks that it touches; the log is build/mutants/faults.tsv
 mutants:
 	$(install_deps)
 	@tools/mutants
@@ -316,48 +355,32 @@ mutants:
 # Every build of tests/build_matrix.txt, through the make fragment, by each
 # target tree's compiler, with every proof of each object (make check
 # proves a subset).
+## make prove-builds   builds the kernel builds of tests/build_matrix.txt through the make fragment, both compilers, and proves each
 prove-builds:
 	$(install_deps)
-	$(call configure,$(build_gcc),-DBUILD_TESTING=ON $(call target_settings,gcc))
-	$(call configure,$(build_clang),-DBUILD_TESTING=ON $(call target_settings,clang))
-	@failed=0; for tree in $(build_gcc) $(build_clang); do \
+	$(foreach t,$(target_trees),$(call configure,$(build_$(t)),$(call tree_settings,$(t))) &&) true
+	@failed=0; for tree in $(foreach t,$(target_trees),$(build_$(t))); do \
 		echo "$$tree:"; JOBS=$(JOBS) tests/build_matrix.sh all $$tree/tests/build_matrix.conf || failed=1; \
 	done; exit $$failed
 
+## make clean          removes build/
 clean:
 	rm -rf build
 
+## make distclean      removes build/ and the tarballs
 distclean: clean
 	rm -f zelk-*.tar.gz zelk-*.tar.gz.part
 
+# The lines of this file that start with "## ", targets first.
+## make help           this list
 help:
 	@echo "Targets:"
-	@echo "  make              installs the packages that are missing (as root, unless INSTALL_DEPS=no), builds the objects"
-	@echo "  make check        builds and runs every test, in the trees gcc, clang and host"
-	@echo "  make install      installs the objects, headers and package; installs no packages"
-	@echo "  make uninstall    removes what make install put there, with the same settings"
-	@echo "  make dist         writes $(dist_tarball) from the last commit, the same bytes each time"
-	@echo "  make distcheck    builds, tests, installs and uninstalls that tarball"
-	@echo "  make bench        the benchmarks (BENCHMARKS.md)"
-	@echo "  make fuzz         the fuzzer, for FUZZ_SECONDS"
-	@echo "  make mutants      plants the faults of tests/mutants and runs the checks (TESTING.md)"
-	@echo "  make prove-builds builds every kernel build of tests/build_matrix.txt, both compilers, and proves each"
-	@echo "  make clean        removes build/"
-	@echo "  make distclean    removes build/ and the tarballs"
-	@echo "  make help         this list"
+	@sed -n 's/^## \(make\)/  \1/p' "$$ZELK_SOURCE_DIR/Makefile" | sed 's/zelk-VERSION/$(dist_name)/'
 	@echo "Settings:"
-	@echo "  SYMBOL_PREFIX=p   the library form's prefix, a C identifier; the tree keeps it (zelkns_)"
-	@echo "  COMPILER=clang    build, install and bench clang's objects (gcc)"
-	@echo "  TOOLCHAIN=file    one's own toolchain file for COMPILER's tree, given to a new tree (the tree's own)"
-	@echo "  BUILD_TESTING=OFF build the objects alone, with only the cross toolchain; the tree keeps it"
-	@echo "  prefix=/path      where make install puts things, absolute; PREFIX is the same (/usr/local)"
-	@echo "  DESTDIR=/path     a staging folder put before the prefix"
-	@echo "  libdir=dir        the objects and the package, under the prefix unless absolute (lib);"
-	@echo "                    for instance libdir=lib/powerpc-linux-gnu; the tree keeps it"
-	@echo "  includedir=dir    the headers (include); the tree keeps it"
-	@echo "  mandir=dir        the man pages (share/man); the tree keeps it"
-	@echo "  docdir=dir        the licence and NEWS.md (share/doc/zelk); the tree keeps it"
-	@echo "  INSTALL_DEPS=no   install no package, even as root: name what is missing, and fail"
-	@echo "  JOBS=n            build and test jobs ($(JOBS) here)"
-	@echo "  CHECK_TREES=...   make check runs only these trees (gcc clang host), as tools/mutants does"
-	@echo "  FUZZ_SECONDS=n    how long make fuzz runs (60)"
+	@sed -n '/^## make/d; s/^## /  /p' "$$ZELK_SOURCE_DIR/Makefile"
+
+# For tools/mutants: make check's trees, one a line, the name, the folder,
+# and whether it is a target tree (its name a COMPILER) or the host's.
+## make trees          lists make check's trees: name, folder, target or host
+trees:
+	@$(foreach t,$(TREES),echo "$(t) $(build_$(t)) $(if $(filter $(t),$(target_trees)),target,host)";)

@@ -21,6 +21,7 @@
 # PATH, and the CHECK_FIRST that a case sets itself.
 set -uo pipefail
 check_tree=$1/tools/check-tree
+unset CHECK_FIRST_ONLY
 . "$(dirname "$0")/tally.sh"
 tally_scratch check-tree
 unset CHECK_FIRST
@@ -54,6 +55,7 @@ run_case() {
 	local status summary
 	local first=()
 	[[ -n ${CHECK_FIRST+set} ]] && first=(CHECK_FIRST="$CHECK_FIRST")
+	[[ -n ${CHECK_FIRST_ONLY+set} ]] && first+=(CHECK_FIRST_ONLY="$CHECK_FIRST_ONLY")
 	(cd "$project" && env -i PATH="$PATH" "${first[@]}" "$check_tree" Fixture build >"$work/log" 2>&1)
 	status=$?
 	summary=$(cat "$project/build/check-summary.txt" 2>/dev/null)
@@ -102,6 +104,12 @@ CHECK_FIRST='^ok$' run_case "first tests that pass leave the verdict to the whol
 	"Fixture (build): FAILED: 1 of 2 tests failed: claim" "$ok" "$claim"
 CHECK_FIRST='^none$' run_case "a pattern that matches no test, the whole tree run" 0 \
 	"Fixture (build): passed, 1 of 1 tests" "$ok"
+rm -f "$work/later-ran"
+CHECK_FIRST='^ok$' CHECK_FIRST_ONLY=1 run_case "the first tests alone: their verdict is the tree's" 0 \
+	"Fixture (build): passed, 1 tests run first, ^ok\$, alone (CHECK_FIRST_ONLY)" "$ok" "$claim" "$later"
+expect "the first tests alone: no other test ran" test ! -e "$work/later-ran"
+CHECK_FIRST='^none$' CHECK_FIRST_ONLY=1 run_case "the first tests alone, a pattern that matches none" 1 \
+	"Fixture (build): FAILED: CHECK_FIRST_ONLY: ^none\$ matches no test" "$ok"
 
 # Each rule of the tree's, broken once: the tree must fail, and say why.
 declared_skip() { printf 'file(WRITE ${CMAKE_BINARY_DIR}/declared-skips.txt "%s\\tno device here\\n")' "$1"; }

@@ -4,8 +4,8 @@
 # make dist, as a packager runs it: in a commit of a copy of the tree (so
 # that it runs from a tarball's tree as from a checkout), its tarball must
 # unpack into zelk-VERSION/ alone, hold the commit's files and nothing else,
-# and come out the same bytes from a clone elsewhere, under another umask
-# and time zone.
+# and come out the same bytes from a clone elsewhere, under another umask,
+# git tar.umask and time zone.
 #
 #   dist.sh SOURCE_DIR VERSION
 set -uo pipefail
@@ -27,8 +27,11 @@ git clone -q "$one" "$other" || { fail "the commit is cloned"; exit 1; }
 (umask 022 && make -C "$one" dist) >"$work/one.log" 2>&1
 expect "make dist writes $tarball" test -f "$one/$tarball"
 [[ -f $one/$tarball ]] || cat "$work/one.log"
+# The clone's user has git's tar.umask of 077 as well, which make dist must
+# not follow.
+git -C "$other" config tar.umask 077
 (umask 077 && TZ=Pacific/Kiritimati make -C "$other" dist) >"$work/other.log" 2>&1
-expect "make dist writes it again from a clone, under umask 077 and another time zone" \
+expect "make dist writes it again from a clone, under umask 077, git's tar.umask 077 and another time zone" \
 	test -f "$other/$tarball"
 [[ -f $other/$tarball ]] || cat "$work/other.log"
 expect "the two tarballs are the same bytes" cmp "$one/$tarball" "$other/$tarball"

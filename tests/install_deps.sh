@@ -7,10 +7,15 @@
 # Guards that nothing is installed, and apt-get update never run, when the
 # packages are there; that a missing command is named with its Debian
 # package; that --check (make install) never installs; and that the build
-# group alone asks for no test tool. Then the Makefile's targets, each run
-# with INSTALL_DEPS=no as root on a system with nothing installed: each
-# names the packages of the groups that it needs, as the table below
-# holds them, before it runs anything else, and apt-get never runs.
+# group alone asks for no test tool; that what is missing comes with the
+# setting that does without it; and that the test group holds the Debian
+# package of every module that the Python of tests/ and tools/ imports
+# from outside the standard library and the tree (bench/'s, the test or
+# the bench group). Then the Makefile's targets, each run with
+# INSTALL_DEPS=no as root on a system with nothing installed: each names
+# the packages of the groups that it needs, as the table below holds them,
+# before it runs anything else, ends with the line that says nothing was
+# installed, and apt-get never runs.
 #
 #   install_deps.sh SOURCE_DIR
 set -uo pipefail
@@ -61,6 +66,10 @@ run_case "qemu missing, --check: reported"    1 ""                              
 run_case "a module's package missing"         1 ""                                               "the Debian package python3-z3 is not installed"                              1000 "python3-z3"                -- test
 run_case "the objects alone need no test tool" 0 ""                                              ""                                                                             0 "qemu-ppc python3-z3 clang"    -- build
 run_case "no group named"                     2 ""                                               "usage"                                                                        0 ""                             --
+run_case "a test tool missing: what does without it" 1 ""                                         "plain make, or BUILD_TESTING=OFF, builds the objects without them"           1000 "meson"                   -- build test
+run_case "clang missing: what does without it" 1 ""                                              "COMPILER=gcc builds GCC's objects without clang"                             1000 "clang"                   -- build clang
+run_case "--missing lists, and succeeds"      0 ""                                               "qemu-ppc meson"                                                               0 "qemu-ppc meson"               -- --missing build test
+run_case "--missing, all there: says nothing" 0 ""                                               ""                                                                             0 ""                             -- --missing build test
 
 # The Makefile's targets, run by the real make in a folder that holds only
 # the Makefile and what it reads before its first recipe line, on a stand-in
@@ -84,9 +93,49 @@ for group in build clang test bench; do
 	[[ -n ${group_packages[$group]} ]] || fail "tools/install-deps --check $group names no package, with nothing installed"
 done
 
+# The modules imported, by the folders whose files import them: Debian's
+# python3-MODULE must be in the group that those files' runs install.
+imported() {
+	(cd "$source_dir" && find . -path ./build -prune -o -name '*.py' -printf '%P\0' |
+		/usr/bin/python3 -c '
+import ast, os, sys
+files = [f for f in sys.stdin.read().split("\0") if f.endswith(".py")]
+local = {os.path.splitext(os.path.basename(f))[0] for f in files}
+local |= {os.path.dirname(f).split("/")[-1] for f in files if f.endswith("/__init__.py")}
+modules = set()
+for f in files:
+    if f.split("/")[0] not in sys.argv[1:]:
+        continue
+    for node in ast.walk(ast.parse(open(f).read(), f)):
+        if isinstance(node, ast.Import):
+            modules |= {a.name.split(".")[0] for a in node.names}
+        elif isinstance(node, ast.ImportFrom) and node.level == 0:
+            modules.add(node.module.split(".")[0])
+print("\n".join(sorted(m for m in modules if m not in sys.stdlib_module_names and m not in local)))' "$@")
+}
+modules_case() {
+	local folders=$1 groups=$2 modules module missing="" g
+	modules=$(imported $folders)
+	for module in $modules; do
+		for g in $groups; do
+			grep -qx "python3-${module,,}" <<<"${group_packages[$g]}" && continue 2
+		done
+		missing+=" python3-${module,,}"
+	done
+	if [[ -z $modules ]]; then
+		fail "the Python of $folders imports no module from outside: the search found nothing"
+	elif [[ -z $missing ]]; then
+		pass "the modules that $folders import ($(echo $modules)): their packages are in the groups $groups"
+	else
+		fail "the modules that $folders import: the groups $groups lack$missing"
+	fi
+}
+modules_case "tests tools" "test"
+[[ -z $(imported bench) ]] || modules_case "bench" "test bench"
+
 # make_case TARGET_AND_SETTINGS -- GROUPS: what make, so run, must name.
 make_case() {
-	local args=$1 groups=$3 out status want apt problems=""
+	local args=$1 groups=$3 out status want apt last problems=""
 	rm -f "$work/apt"
 	# shellcheck disable=SC2086 # the target and its settings, as a user types them
 	out=$(nothing_installed /usr/bin/make -C "$work/tree" $args INSTALL_DEPS=no)
@@ -96,6 +145,8 @@ make_case() {
 	[[ $status -ne 0 ]] || problems+=" it succeeded, with nothing installed;"
 	[[ -z $apt ]] || problems+=" apt-get ran, as [$apt];"
 	[[ $(named <<<"$out") == "$want" ]] || problems+=" it named [$(named <<<"$out" | xargs)], not the packages of $groups;"
+	last=$(grep -v '^make\(\[[0-9]*\]\)\?: ' <<<"$out" | tail -n 1)
+	[[ $last == "$closing" ]] || problems+=" its last line, make's own aside, is [$last], not [$closing];"
 	if [[ -z $problems ]]; then
 		pass "make ${args:-(all)} INSTALL_DEPS=no: names the packages of $groups, installs none"
 	else
@@ -103,10 +154,11 @@ make_case() {
 		printf '%s\n' "$out" | sed 's/^/    /'
 	fi
 }
+closing="(INSTALL_DEPS=no: nothing was installed)"
 #         target and settings     groups
-make_case ""                       -- "build test"
+make_case ""                       -- "build"
 make_case "BUILD_TESTING=OFF"      -- "build"
-make_case "COMPILER=clang"         -- "build clang test"
+make_case "COMPILER=clang"         -- "build clang"
 make_case "check"                  -- "build clang test"
 make_case "bench"                  -- "build test bench"
 make_case "bench COMPILER=clang"   -- "build clang test bench"
@@ -121,7 +173,7 @@ make_case "uninstall"              -- "build"
 rm -f "$work/apt"
 nothing_installed /usr/bin/make -C "$work/tree" >/dev/null
 installed=$(sed -n "s/^$install //p" "$work/apt" 2>/dev/null | tr ' ' '\n' | LC_ALL=C sort -u)
-expect "make as root, INSTALL_DEPS not given: apt-get installs the build and test groups" \
-	test "$installed" = "$(printf '%s\n' ${group_packages[build]} ${group_packages[test]} | LC_ALL=C sort -u)"
+expect "make as root, INSTALL_DEPS not given: apt-get installs the build group, and no test tool" \
+	test "$installed" = "$(printf '%s\n' ${group_packages[build]} | LC_ALL=C sort -u)"
 
 tally_end

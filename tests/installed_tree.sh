@@ -9,7 +9,8 @@
 # (files 0644, folders 0755), every function each header declares named
 # by the object's symbols and every symbol declared, and no trace of the
 # folders that the tree was built in. make uninstall must then leave the
-# make install's DESTDIR empty. Then make install of a copy of the tree is
+# make install's DESTDIR empty, and, with no DESTDIR, the prefix empty and
+# the empty folders above it in place. Then make install of a copy of the tree is
 # given a docdir and a libdir under the prefix, which it must honour. Last,
 # a tree configured with an absolute libdir outside the prefix is installed
 # under a prefix given only to the install, as make install gives it: its
@@ -133,6 +134,21 @@ if [[ -n $compiler ]]; then
 		left=$(find "$made" -mindepth 1)
 		expect "make uninstall leaves the DESTDIR empty, but left:
 $left" test -z "$left"
+		# With no DESTDIR, make uninstall stops at the prefix: the prefix,
+		# and the empty folders above it, are the user's.
+		above="$work/above it" own_prefix="$work/above it/the prefix"
+		mkdir -p "$own_prefix"
+		if make -C "$source_dir" install COMPILER=$compiler prefix="$own_prefix" >"$work/make.log" 2>&1 &&
+			make -C "$source_dir" uninstall COMPILER=$compiler prefix="$own_prefix" >>"$work/make.log" 2>&1; then
+			expect "make uninstall with no DESTDIR leaves the prefix and the empty folders above it" \
+				test -d "$own_prefix" -a -d "$above"
+			left=$(find "$own_prefix" -mindepth 1 2>/dev/null || true)
+			expect "make uninstall with no DESTDIR empties the prefix, but left:
+$left" test -z "$left"
+		else
+			cat "$work/make.log"
+			expect "make install and make uninstall with no DESTDIR succeed" false
+		fi
 	else
 		cat "$work/make.log"
 		expect "make install succeeds" false
