@@ -5,7 +5,8 @@
 # Every file of the source tree carries the project's licence line, so that
 # a kernel tree or a distribution that takes a file takes its terms with it.
 # The fuzzer's seeds are exempt: each is the raw bytes of one input, where a
-# line of text would be part of the input.
+# line of text would be part of the input. So are the tarballs that make dist
+# writes beside the sources (make distclean removes them).
 #
 #   tests/licence_lines.sh SOURCE_DIR
 set -uo pipefail
@@ -15,7 +16,7 @@ line='SPDX-License-Identifier: BSD-2-Clause'
 while IFS= read -r -d '' f; do
 	rel=${f#"$src"/}
 	case $rel in
-	tests/fuzz/corpus/*) continue ;;
+	tests/fuzz/corpus/* | zelk-*.tar.gz | zelk-*.tar.gz.part) continue ;;
 	esac
 	if grep -qF -- "$line" "$f"; then
 		pass "$rel"
