@@ -9,11 +9,15 @@
 //   strrchr_target_driver ROUTINE CASE [LENGTH]
 //
 // ROUTINE  0: a stub that returns at once, the driver's own cost;
-//          1: ours; 2: the baseline. A number, so that choosing one costs
-//          the same cycles whichever it is.
+//          1: ours; 2: the baseline, built by this program's compiler;
+//          3: the baseline built by the other compiler. A number, so that
+//          choosing one costs the same cycles whichever it is.
 // CASE     none, all, zero, alt: one call on a string of LENGTH bytes
 //          ('x' repeated searched for 'a'; 'a' repeated; 'x' repeated
 //          searched for 0; "xa" repeated searched for 'a');
+//          end, middle: 'x' repeated searched for 'a', with one 'a' as
+//          its last byte, or at LENGTH / 2 (none of the two when LENGTH
+//          is 0);
 //          workload: one call for each search of the everyday strings;
 //          components: one call for each search of the path components;
 //          null: one call with a null string (ours only).
@@ -24,6 +28,7 @@
 #include "strrchr_model.h"
 
 extern "C" char *baseline_strrchr(const char *p, int ch);
+extern "C" char *other_baseline_strrchr(const char *p, int ch);
 
 extern "C" void EXPORTED(kern_assert)(const char *, ...)
 {
@@ -129,12 +134,16 @@ int run(search_fn *const search, const bool check, const char *const kind,
 	if (same(kind, "all")) pattern = "a";
 	else if (same(kind, "zero")) ch = 0;
 	else if (same(kind, "alt")) pattern = "xa";
-	else if (!same(kind, "none")) return 2;
+	else if (!same(kind, "none") && !same(kind, "end") &&
+	         !same(kind, "middle"))
+		return 2;
 	if (length >= sizeof text) return 2;
 	const unsigned long period = pattern[1] == 0 ? 1 : 2;
 	for (unsigned long i = 0; i < length; ++i)
 		reinterpret_cast<volatile char *>(text)[i] = pattern[i % period];
 	text[length] = 0;
+	if (length != 0 && same(kind, "end")) text[length - 1] = 'a';
+	if (length != 0 && same(kind, "middle")) text[length / 2] = 'a';
 	return agrees(search, text, ch) || !check ? 0 : 1;
 }
 
@@ -143,10 +152,11 @@ int run(search_fn *const search, const bool check, const char *const kind,
 extern "C" int driver_main(const int argc, const char *const *const argv)
 {
 	if (argc < 3) return 2;
-	search_fn *const routines[] = {stub, EXPORTED(strrchr), baseline_strrchr};
+	search_fn *const routines[] = {stub, EXPORTED(strrchr), baseline_strrchr,
+	                               other_baseline_strrchr};
 	const unsigned long routine = number(argv[1]);
 	const unsigned long length = argc > 3 ? number(argv[3]) : 0;
-	if (routine > 2) return 2;
+	if (routine >= sizeof routines / sizeof routines[0]) return 2;
 	return run(routines[routine], routine != 0, argv[2], length);
 }
 
