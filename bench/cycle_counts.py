@@ -4,7 +4,8 @@
 """Counts the cycles that strrchr takes on the timing models of 32-bit
 PowerPC cores, in psim, against the plain loop.
 
-    cycle_counts.py --driver D --psim-shipped P --psim-mended M --title T --compiler C [--enforce]
+    cycle_counts.py --driver D --psim-shipped P --psim-mended M --title T --compiler C
+                    --other-compiler "C VERSION" [--enforce]
 
 Two bounds, each from its own build of psim (tools/build-psim):
 - branches predicted: the model as shipped, in which no conditional branch
@@ -19,10 +20,16 @@ so the call's fixed cost drops out. Two workloads, given per call: short
 everyday strings searched for '/', '.', an absent byte and 0, and path
 components of 4 to 12 bytes searched for '/' and '.'.
 
-Targets are ratios to the plain loop, but for the empty string, whose call
+The plain loop is built twice, by the object's own compiler and by the
+other one (the driver's routines 2 and 3). Targets are ratios to the plain
+loop of the object's own compiler, but for the empty string, whose call
 may cost at most EMPTY_EXTRA cycles more than the plain loop's; clang's
 object has targets of its own where it reaches less (CLANG_TARGETS). The
-per-byte cells at the model's floor are counted, and held to FLOOR_CELLS. Cycles are
+per-byte cells at the model's floor are counted, and held to FLOOR_CELLS.
+Besides, the object is never slower than the faster of the two plain loops,
+cell by cell (never_slower): every column, and the short strings, lengths 0
+to SHORTEST_MOST with the match at the end, in the middle or absent; the
+empty string, at length 0, may take EMPTY_EXTRA cycles more. Cycles are
 whole numbers, so every figure and ratio is kept exact, as a fraction, and
 compared with its target as it is, never rounded (target_verdicts.py
 checks the verdicts).
@@ -39,7 +46,9 @@ from fractions import Fraction
 import figure_record
 from powerpc import psim_cycles
 
-STUB, OURS, BASELINE = "0", "1", "2"  # the driver's numbers for the routines
+# The driver's numbers for the routines: the plain loop by the object's own
+# compiler, and by the other one.
+STUB, OURS, BASELINE, OTHER_BASELINE = "0", "1", "2", "3"
 SHORT, LONG = 256, 1280
 CALLS = {  # the driver's workloads: strings x search bytes
     "workload": 12 * 4,
@@ -72,14 +81,25 @@ CLANG_TARGETS = {"none": {"shipped": "0.84", "mended": "0.84"},
 FLOOR = {"shipped": 3, "mended": 4}
 PER_BYTE = ("none", "all", "zero", "alt")
 FLOOR_CELLS = {"GNU": 24, "Clang": 20}
+COMPILER_NAMES = {"GNU": "GCC", "Clang": "clang"}
+# The short strings: one call on a string of each length up to this, with
+# one match at its end, in its middle (length / 2), or none.
+SHORTEST_MOST = 32
+POSITIONS = [  # driver case, title
+    ("end", "match at the end"),
+    ("middle", "match in the middle"),
+    ("none", "no match"),
+]
 
 
 def runs(bound, model):
     """The psim runs behind one model's figures: (routine, case, length)."""
     cases = [(case, length) for case in ("none", "all", "zero", "alt") for length in (SHORT, LONG)]
-    cases += [("none", 0)] + [(workload, None) for workload in CALLS]
+    cases += [(workload, None) for workload in CALLS]
+    cases += [(case, length) for case, _ in POSITIONS
+              for length in range(1 if case != "none" else 0, SHORTEST_MOST + 1)]
     return [(bound, model, routine, case, length)
-            for routine in (STUB, OURS, BASELINE) for case, length in cases]
+            for routine in (STUB, OURS, BASELINE, OTHER_BASELINE) for case, length in cases]
 
 
 def figures(cycles, bound, model, routine):
@@ -90,6 +110,9 @@ def figures(cycles, bound, model, routine):
     for workload, calls in CALLS.items():
         f[workload] = Fraction(net(workload, None), calls)
     f["empty"] = Fraction(net("none", 0))
+    for case, _ in POSITIONS:  # at length 0 every position is the empty string
+        for length in range(SHORTEST_MOST + 1):
+            f[case, length] = Fraction(net(case if length else "none", length))
     return f
 
 
@@ -114,6 +137,30 @@ def missed_targets(ours, base, bound, compiler="GNU"):
     if ours["empty"] - base["empty"] > EMPTY_EXTRA:
         missed.append(("empty", ours["empty"] - base["empty"], EMPTY_EXTRA))
     return missed
+
+
+def faster(*plains):
+    """The faster of the plain loops, figure by figure."""
+    return {key: min(p[key] for p in plains) for key in plains[0]}
+
+
+def never_slower(ours, plains):
+    """The figures in which ours is slower than the faster of the plain
+    loops, each exact: [(key, ours, the faster's)]. The empty string, alone
+    or as a short string of length 0, may take EMPTY_EXTRA cycles more."""
+    best = faster(*plains)
+    slower = []
+    for key, value in ours.items():
+        empty = key == "empty" or (isinstance(key, tuple) and key[1] == 0)
+        if value > best[key] + (EMPTY_EXTRA if empty else 0):
+            slower.append((key, value, best[key]))
+    return slower
+
+
+def floor_missed(count, compiler):
+    """Whether the count of per-byte cells at the floor misses the
+    compiler's target."""
+    return count < FLOOR_CELLS[compiler]
 
 
 def cell(value):
@@ -157,11 +204,15 @@ def main():
         ap.add_argument("--" + option, required=True)
     ap.add_argument("--compiler", choices=sorted(FLOOR_CELLS), required=True,
                     help="the object's compiler, whose targets it is held to")
+    ap.add_argument("--other-compiler", required=True, metavar="'C VERSION'",
+                    help="the compiler of the second plain loop, and its version")
     ap.add_argument("--enforce", action="store_true", help="fail when a target is missed")
     ap.add_argument("--record", metavar="FILE", help="also write the figures to FILE, as JSON")
     args = ap.parse_args()
     psim = {"shipped": args.psim_shipped, "mended": args.psim_mended}
     targets_of = column_targets(args.compiler)
+    other_id, _, other_version = args.other_compiler.partition(" ")
+    own_name, other_name = COMPILER_NAMES[args.compiler], COMPILER_NAMES.get(other_id, other_id)
 
     jobs = [job for bound, _, models in BOUNDS for model in models for job in runs(bound, model)]
 
@@ -176,9 +227,11 @@ def main():
         write_record(args.record, cycles, args.title, args.compiler)
 
     print(f"Cycles of strrchr, {args.title}, on psim's timing models: ours / the plain "
-          "loop (their ratio)\n")
+          f"loop built by {own_name} / the plain loop built by {other_name} {other_version} "
+          f"(ours as a ratio to {own_name}'s plain loop, whose targets it is held to; and to "
+          "the faster of the two, at most 1; for the empty string, the cycles more)\n")
     names = {key: name for key, name, _ in COLUMNS}
-    missed, ours_all = [], {}
+    missed, ours_all, slower_all = [], {}, {}
     for bound, title, models in BOUNDS:
         print(f"{title[0].upper()}{title[1:]}:\n")
         print("| model | " + " | ".join(t for _, t, _ in COLUMNS) + " |")
@@ -186,26 +239,65 @@ def main():
         for model in models:
             ours = ours_all[bound, model] = figures(cycles, bound, model, OURS)
             base = figures(cycles, bound, model, BASELINE)
+            other = figures(cycles, bound, model, OTHER_BASELINE)
+            best = faster(base, other)
             cells = []
             for key, name, _ in COLUMNS:
                 if key == "empty":  # cycles more than the plain loop, not a ratio
-                    cells.append(f"{cell(ours[key])} / {cell(base[key])} "
-                                 f"({float(ours[key] - base[key]):+.2g})")
+                    cells.append(f"{cell(ours[key])} / {cell(base[key])} / {cell(other[key])} "
+                                 f"({float(ours[key] - base[key]):+.2g}; "
+                                 f"{float(ours[key] - best[key]):+.2g})")
                     continue
                 bar = target(targets_of[key], bound)
-                cells.append(f"{cell(ours[key])} / {cell(base[key])} "
-                             f"({ratio_text(ours[key] / base[key], bar)})")
+                cells.append(f"{cell(ours[key])} / {cell(base[key])} / {cell(other[key])} "
+                             f"({ratio_text(ours[key] / base[key], bar)}; "
+                             f"{ratio_text(ours[key] / best[key], 1)})")
             for key, value, bar in missed_targets(ours, base, bound, args.compiler):
                 missed.append(f"{model}, {title}, {names[key]}: " + (
                     f"{cell(value)} cycles more than the plain loop > {bar}" if key == "empty"
                     else f"{float(value):.4f} of the plain loop > {float(bar):g}"))
+            slower_all[bound, model] = slower = never_slower(ours, (base, other))
+            for key, value, least in slower:
+                if key in names:
+                    missed.append(f"{model}, {title}, {names[key]}: {cell(value)} against "
+                                  f"the faster plain loop's {cell(least)}")
             print(f"| {model} | " + " | ".join(cells) + " |")
         print()
         # The targets as the verdicts above took them, for this bound.
-        print("Targets for this bound, as a ratio to the plain loop: "
+        print(f"Targets for this bound, as a ratio to {own_name}'s plain loop: "
               + "; ".join(f"{names[key]} at most {float(target(t, bound)):g}"
                           for key, t in targets_of.items() if t)
-              + f"; and the empty string at most {EMPTY_EXTRA} cycles more than the plain loop\n")
+              + f"; and the empty string at most {EMPTY_EXTRA} cycles more than the plain "
+              "loop; against the faster plain loop, every cell at most 1, the empty string "
+              f"at most {EMPTY_EXTRA} cycles more\n")
+
+    print(f"Cycles of strrchr on short strings, {args.title}: ours / the faster plain loop "
+          f"({own_name}'s or {other_name}'s), per call; a cell where ours is slower is in bold "
+          f"(at length 0, the empty string, ours may take {EMPTY_EXTRA} cycle more)\n")
+    bounds = [(bound, title.split(" (")[0], model) for bound, title, models in BOUNDS
+              for model in models]
+    for case, position in POSITIONS:
+        print(f"Short strings, {position}:\n")
+        print("| length | " + " | ".join(f"{model}, {title}" for _, title, model in bounds) + " |")
+        print("| ---: |" + " ---: |" * len(bounds))
+        for length in range(SHORTEST_MOST + 1):
+            row = []
+            for bound, _, model in bounds:
+                ours = ours_all[bound, model][case, length]
+                best = faster(figures(cycles, bound, model, BASELINE),
+                              figures(cycles, bound, model, OTHER_BASELINE))[case, length]
+                slow = any(key == (case, length) for key, _, _ in slower_all[bound, model])
+                text = f"{cell(ours)} / {cell(best)}"
+                row.append(f"**{text}**" if slow else text)
+            print(f"| {length} | " + " | ".join(row) + " |")
+        print()
+    for bound, title, model in bounds:
+        for key, value, least in slower_all[bound, model]:
+            if key not in names:
+                case, length = key
+                missed.append(f"{model}, {title}, short string of {length} bytes, "
+                              f"{dict(POSITIONS)[case]}: {cell(value)} cycles against the "
+                              f"faster plain loop's {cell(least)}")
 
     at = floor_cells(ours_all)
     print(f"Per-byte cells at the model's floor ({FLOOR['shipped']} cycles a byte with branches "
@@ -219,7 +311,7 @@ def main():
                 for key in PER_BYTE) + " |")
     count, least = sum(map(len, at.values())), FLOOR_CELLS[args.compiler]
     print(f"\nAt the floor: {count} of {len(PER_BYTE) * len(at)} cells, target at least {least}\n")
-    if count < least:
+    if floor_missed(count, args.compiler):
         missed.append(f"{count} of {len(PER_BYTE) * len(at)} per-byte cells at the floor < {least}")
     print(f"Met on every model-bound: {'no' if missed else 'yes'}")
     for m in missed:
