@@ -68,6 +68,17 @@ def meets(value, target):
     return value <= Fraction(target)
 
 
+def fixed_missed(part):
+    """Whether a long string's fixed part, in instructions, misses its
+    bound."""
+    return part > FIXED_MOST
+
+
+def empty_missed(count):
+    """Whether the empty string's count of instructions misses its bound."""
+    return count > EMPTY_MOST
+
+
 def count(args, routine, number, case, length):
     """(instructions executed in the routine, the mnemonics it ran)."""
     _, status, steps = qemu_trace(args.qemu, routine, args.driver, number, case, str(length))
@@ -119,13 +130,13 @@ def main():
         met = meets(marginal, target)
         missed += [] if met else [f"{title}: {float(marginal):.5f} per byte "
                                   f"({marginal.numerator}/{marginal.denominator}) > {target}"]
-        if part > FIXED_MOST:
+        if fixed_missed(part):
             fixed.append(f"{title}: a fixed part of {part} instructions > {FIXED_MOST}")
         print(f"| {title} | {float(marginal):.5f} | {part} | {float(o):.5f} | {float(b):.3f} | "
               f"{float(b / o):.2f} | <= {target} | {'yes' if met else 'no'} |")
     print()
     for key in ("empty", "empty0"):
-        if counts[OURS, key] > EMPTY_MOST:
+        if empty_missed(counts[OURS, key]):
             fixed.append(f"{key}: {counts[OURS, key]} instructions > {EMPTY_MOST}")
     for key in ("empty", "empty0", "none", "all", "zero", "alt"):
         frame = {str(i) for i in used[OURS, key] if frame_or_got(i)}
