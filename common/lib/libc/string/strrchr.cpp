@@ -25,11 +25,9 @@
 // normal path) under the local name C would give it, and a cast.
 static char *report_null_string(int line) __asm__("report_null_string");
 [[gnu::always_inline]] static inline char *chars(const unsigned char *s);
-
 #if defined(__clang__) && defined(__powerpc__) && defined(__OPTIMIZE__)
-// The call in asm, with a frame of its own: clang makes no tail call on
-// 32-bit PowerPC, and its call would cost every call of strrchr a frame.
-// The asm saves LR above r1, in the caller's word: -O0 frames strrchr.
+// The call in asm, framed on its own: clang makes no tail call here, and its
+// call would frame every strrchr. LR goes in the caller's word: -O0 frames us.
 #define REPORT_NULL_STRING(line)                                               \
 	{                                                                      \
 		asm volatile(                                                  \
@@ -42,11 +40,13 @@ static char *report_null_string(int line) __asm__("report_null_string");
 		      "cr7", "memory");                                        \
 		return nullptr;                                                \
 	}
-// An empty asm barrier before a load: else clang keeps a second pointer.
+// An empty asm barrier (see its uses), and the scan's match kept at its end.
 #define OPAQUE(s) asm("" : "+r"(s))
+#define KEEP_MATCH(b, match) b = match
 #else
 #define REPORT_NULL_STRING(line) return report_null_string(line)
 #define OPAQUE(s)
+#define KEEP_MATCH(b, match)
 #endif
 
 extern "C" char *strrchr(const char *const p, const int ch)
@@ -56,8 +56,11 @@ extern "C" char *strrchr(const char *const p, const int ch)
 
 	// s points at the byte in b. The first byte is read before any loop,
 	// so every later read is b = *++s: no pointer before the string.
+	// The barrier on b: else clang narrows the scans' test for 0 to the
+	// byte's low 8 bits, an andi. a byte where a compare would do.
 	const unsigned char *s = reinterpret_cast<const unsigned char *>(p);
 	unsigned b = *s;
+	OPAQUE(b);
 
 	// A search for 0 is a plain scan for the terminator.
 	if (c == 0) {
@@ -71,11 +74,20 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	// branch on its test for 0 waits, and is branched on beside the next
 	// byte's load: on a core whose one integer unit takes loads and
 	// compares alike, 4 cycles a byte instead of 5.
+	// At the terminator, b is left as whether it matched: only a search
+	// for 0 could, and the plain scan above takes those, so b stays 0 and
+	// the result is the one without it. GCC's build leaves b alone; clang's
+	// sets it all the same, since clang sinks a compare that only the next
+	// byte reads below the branch on the test for 0, and then copies each
+	// byte to keep it for the compare: 5 cycles a byte on the 601, not 4.
 	// Inlined always, as is chars: else -O0, -Os and -Oz make them calls.
 	const auto scan = [&s, &b, c]() __attribute__((always_inline)) {
 		for (;;) {
 			const bool match = b == c;
-			if (b == 0) return false;
+			if (b == 0) {
+				KEEP_MATCH(b, match);
+				return false;
+			}
 			OPAQUE(s);
 			b = *++s;
 			if (match) return true;
@@ -84,7 +96,7 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	// Written twice, once before the loop: a loop entered only at its head
 	// is scheduled as one region, which is what lets the compiler issue the
 	// match compare beside the test for 0.
-	if (!scan()) return nullptr;
+	if (!scan()) return b != 0 ? chars(s) : nullptr;
 	// Two past the latest match, as an address: the result is past - 2.
 	unsigned long past;
 	for (;;) {
@@ -103,7 +115,7 @@ extern "C" char *strrchr(const char *const p, const int ch)
 		}
 		if (!scan()) break;
 	}
-	return reinterpret_cast<char *>(past - 2);
+	return b != 0 ? chars(s) : reinterpret_cast<char *>(past - 2);
 }
 
 // Returns the null result, so that GCC reaches it by a tail call; used,
