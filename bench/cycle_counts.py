@@ -68,9 +68,10 @@ COLUMNS = [  # key, title, target ratio to the plain loop for each bound
     ("components", "path components, per call", {"shipped": "0.85", "mended": "0.87"}),
     ("empty", "empty string, per call", None),  # held to EMPTY_EXTRA instead
 ]
-# Where clang's object is held to less than GCC's, and why: its scan keeps
-# a register copy on the 601 (5 cycles a byte, the plain loop 6), and its
-# byte after a match takes 9 cycles there, not 6.
+# Where clang's object is held to less than GCC's against its own plain
+# loop: the targets it was first given, when its scan kept a register copy
+# on the 601 (5 cycles a byte, the plain loop 6). It now meets GCC's there,
+# and is held besides to the faster plain loop, cell by cell (never_slower).
 CLANG_TARGETS = {"none": {"shipped": "0.84", "mended": "0.84"},
                  "alt": {"shipped": "1.2", "mended": "1.2"}}
 # The floor of a loop that loads a byte at a time: its load issues only
@@ -80,7 +81,7 @@ CLANG_TARGETS = {"none": {"shipped": "0.84", "mended": "0.84"},
 # have at least this many at the floor.
 FLOOR = {"shipped": 3, "mended": 4}
 PER_BYTE = ("none", "all", "zero", "alt")
-FLOOR_CELLS = {"GNU": 24, "Clang": 20}
+FLOOR_CELLS = {"GNU": 24, "Clang": 22}
 COMPILER_NAMES = {"GNU": "GCC", "Clang": "clang"}
 # The short strings: one call on a string of each length up to this, with
 # one match at its end, in its middle (length / 2), or none.

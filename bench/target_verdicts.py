@@ -102,8 +102,8 @@ FLOORS = [  # what, the figures changed from the floor, cells at the floor
 FLOOR_COUNTS = [  # what, compiler, cells at the floor, whether the target is missed
     ("GCC with 24 cells at the floor", "GNU", 24, False),
     ("GCC with 23 cells at the floor", "GNU", 23, True),
-    ("clang with 20 cells at the floor", "Clang", 20, False),
-    ("clang with 19 cells at the floor", "Clang", 19, True),
+    ("clang with 22 cells at the floor", "Clang", 22, False),
+    ("clang with 21 cells at the floor", "Clang", 21, True),
 ]
 
 # Ours against the faster of the two plain loops, cell by cell: the plain
