@@ -141,6 +141,11 @@ class Follow(R.Policy):
         return self.ev(target) == self.case.lr & ~3
 
     def ret(self, path, loc):
+        # The runner returns on the taken side of a conditional return
+        # (beqlr) as it meets it, before any stop: a side that this case
+        # does not take is dropped here, as stop drops a branch's.
+        if self.stop(path):
+            return
         if self.final is not None:
             raise Differ("the run returns twice")
         self.final = U.machine_state(path.m, self.ev)
