@@ -296,7 +296,8 @@ def main():
         for key, value, least in slower_all[bound, model]:
             if key not in names:
                 case, length = key
-                missed.append(f"{model}, {title}, short string of {length} bytes, "
+                missed.append(f"{model}, {title}, short string of {length} "
+                              f"byte{'' if length == 1 else 's'}, "
                               f"{dict(POSITIONS)[case]}: {cell(value)} cycles against the "
                               f"faster plain loop's {cell(least)}")
 
