@@ -181,18 +181,20 @@ def floor_cells(figs):
             for (bound, model), f in figs.items()}
 
 
-def write_record(path, cycles, title, compiler):
+def write_record(path, cycles, title, compiler, plain_loops):
     """The figures as JSON, for the drawing (bench/draw_figures.py): each
-    model-bound's figures for ours and for each plain loop, with the floor
-    and the columns' names. Figures are exact fractions, written as floats."""
-    plain_loops = {"the plain loop": BASELINE}
+    model-bound's figures for ours and for each plain loop ({name: the
+    driver's routine}), with the floor and the columns' names; the short
+    strings are left out. Figures are exact fractions, written as floats."""
+    names = {key for key, _, _ in COLUMNS}
     record = {
         "title": title, "compiler": compiler, "floor": FLOOR, "per_byte": list(PER_BYTE),
         "columns": {key: name for key, name, _ in COLUMNS},
         "bounds": [{"key": bound, "title": bound_title, "models": {
-            model: {"ours": {k: float(v) for k, v in figures(cycles, bound, model, OURS).items()},
+            model: {"ours": {k: float(v) for k, v in figures(cycles, bound, model, OURS).items()
+                             if k in names},
                     "plain": {name: {k: float(v) for k, v in
-                                     figures(cycles, bound, model, routine).items()}
+                                     figures(cycles, bound, model, routine).items() if k in names}
                               for name, routine in plain_loops.items()}}
             for model in models}} for bound, bound_title, models in BOUNDS],
     }
@@ -225,7 +227,9 @@ def main():
     with ThreadPoolExecutor(os.cpu_count()) as pool:
         cycles = dict(zip(jobs, pool.map(time, jobs)))
     if args.record:
-        write_record(args.record, cycles, args.title, args.compiler)
+        write_record(args.record, cycles, args.title, args.compiler,
+                     {f"the plain loop by {own_name}": BASELINE,
+                      f"the plain loop by {other_name}": OTHER_BASELINE})
 
     print(f"Cycles of strrchr, {args.title}, on psim's timing models: ours / the plain "
           f"loop built by {own_name} / the plain loop built by {other_name} {other_version} "
