@@ -149,7 +149,7 @@ class Question(Policy):
 
     def check(self, path, loc, claims, what):
         """Each (name, fact) of claims holds on the path, or Failed names one."""
-        claim = z3.And(*[f for _, f in claims])
+        claim = z3.And(*[_from_p(f, self.e.p) for _, f in claims])
         cex = self.solver.counterexample(self.facts(path), claim)
         if cex is None:
             return
@@ -447,6 +447,37 @@ class Substitution:
             return term
         return z3.z3._to_expr_ref(z3.Z3_substitute(self.ctx.ref(), term.as_ast(), self.n,
                                                 self.src, self.dst), self.ctx)
+
+
+def _from_p(fact, p):
+    """A claim a = b on two addresses p + something as the equal claim
+    a - p = b - p, the subtraction taken into each arm of an If and folded
+    into each sum that holds p: the solver then compares offsets, most of
+    them constants, where it would compare sums, each an adder of p; any
+    other fact as it is."""
+    if not (z3.is_eq(fact) and z3.is_bv(fact.arg(0)) and fact.arg(0).size() == p.size()):
+        return fact
+    a, b = fact.arg(0), fact.arg(1)
+    name = str(p)
+    if name not in _free_vars(a) or name not in _free_vars(b):
+        return fact
+    done = {}
+
+    def less(t):
+        key = t.get_id()
+        if key not in done:
+            if z3.is_app_of(t, z3.Z3_OP_ITE):
+                done[key] = z3.If(t.arg(0), less(t.arg(1)), less(t.arg(2)))
+            elif t.eq(p):
+                done[key] = bv(0, p.size())
+            elif z3.is_app_of(t, z3.Z3_OP_BADD) and [name in _free_vars(x) for x in t.children()].count(True) == 1:
+                args = [less(x) if name in _free_vars(x) else x for x in t.children()]
+                done[key] = z3.simplify(z3.Sum(args))
+            else:
+                done[key] = t - p
+        return done[key]
+
+    return less(a) == less(b)
 
 
 def _free_vars(term):
