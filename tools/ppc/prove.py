@@ -477,7 +477,41 @@ def _from_p(fact, p):
                 done[key] = t - p
         return done[key]
 
-    return less(a) == less(b)
+    return _equal(less(a), less(b))
+
+
+def _into_ifs(fact):
+    """A branch's condition with each comparison of two words for equality
+    taken into the Ifs of either side (_equal): a compare of a register
+    that a merge made an If of the bytes that it may hold becomes the
+    bytes' own comparisons, by the same conditions."""
+    if z3.is_eq(fact) and z3.is_bv(fact.arg(0)) and \
+            any(z3.is_app_of(x, z3.Z3_OP_ITE) for x in fact.children()):
+        return _equal(fact.arg(0), fact.arg(1))
+    if z3.is_not(fact):
+        return z3.Not(_into_ifs(fact.arg(0)))
+    return fact
+
+
+def _equal(a, b):
+    """a = b, the equality taken into each arm of an If of either side, so
+    that where the arms are constants it folds to True or False: the
+    solver gets a formula of the Ifs' conditions, where it would compare
+    two words."""
+    done = {}
+
+    def eq(x, y):
+        key = (x.get_id(), y.get_id())
+        if key not in done:
+            if z3.is_app_of(x, z3.Z3_OP_ITE):
+                done[key] = z3.If(x.arg(0), eq(x.arg(1), y), eq(x.arg(2), y))
+            elif z3.is_app_of(y, z3.Z3_OP_ITE):
+                done[key] = z3.If(y.arg(0), eq(x, y.arg(1)), eq(x, y.arg(2)))
+            else:
+                done[key] = z3.simplify(x == y)
+        return done[key]
+
+    return z3.simplify(eq(a, b))
 
 
 def _free_vars(term):
@@ -973,8 +1007,31 @@ class Bounded(Question):
 
     def fork(self, solver, taken):
         """A fork splits a path on a guard of its condition (Solver.guard)."""
-        g = solver.guard(taken)
+        g = solver.guard(_into_ifs(taken))
         return g, z3.Not(g)
+
+    def forked(self, yes, no, taken):
+        """On the side of a fork where a byte of the string equals a term
+        that holds no later byte (a compare of the byte loaded with ch or
+        with a byte before it), the byte becomes that term in the side's
+        registers, stack words and ghost values, which it equals on every
+        string that takes the side: a register that the paths merged from
+        such sides hold, such as the byte that matched ch, is then one term
+        on all of them, not an If of the bytes that it was on each."""
+        side, fact = (no, taken.arg(0)) if z3.is_not(taken) else (yes, taken)
+        if not (z3.is_eq(fact) and z3.is_bv(fact.arg(0))):
+            return
+        names = {b.get_id(): n for n, b in enumerate(self.bytes[:self.length])}
+        pairs = [(x, y) for x, y in ((fact.arg(0), fact.arg(1)), (fact.arg(1), fact.arg(0)))
+                 if x.get_id() in names and not y.eq(x) and
+                 all(names.get(z3.BitVec(v, 8).get_id(), -1) < names[x.get_id()] for v in _free_vars(y))]
+        if not pairs:
+            return
+        byte, term = pairs[0]
+        swap = lambda t: z3.substitute(t, (byte, term))
+        side.m = Machine.from_slots({name: swap(v) for name, v in side.m.slots()})
+        side.frame = {k: swap(v) for k, v in side.frame.items()}
+        side.ghost = {k: swap(v) if z3.is_expr(v) else v for k, v in side.ghost.items()}
 
     def model_of(self, path):
         """A path found impossible is kept, for the check that every string returns."""
