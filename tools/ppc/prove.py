@@ -712,7 +712,8 @@ class Inductive:
         """Drops the head's candidates that an arrival does not keep; True if any dropped."""
         dropped = False
         facts = path.cond + self.e.assumptions
-        arrived = dict(zip(map(id, head.candidates), self.arrival_facts(head, path)))
+        arrived = dict(zip(map(id, head.candidates),
+                           (_from_p(f, self.e.p) for f in self.arrival_facts(head, path))))
         while head.candidates:
             model = self.solver.model(facts + [z3.Not(z3.And(*[arrived[id(c)] for c in head.candidates]))])
             if model is None:
