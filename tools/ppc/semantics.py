@@ -122,8 +122,11 @@ def _plus_imm(a, i, imm16):
     halves), the sum is a + v with that half taken out, which it equals:
     (v + 0x8000) with its low half cleared, plus the low half of v
     sign-extended, is v. The term then names the address itself, where
-    the halves would leave the solver to find it."""
-    if imm16 is not None and z3.is_app_of(a, z3.Z3_OP_BADD):
+    the halves would leave the solver to find it. The identity holds for
+    the low half sign-extended alone, which _imm() decides."""
+    ext = _imm(i, imm16)
+    if imm16 is not None and z3.is_app_of(a, z3.Z3_OP_BADD) and \
+            z3.is_app_of(ext, z3.Z3_OP_SIGN_EXT) and ext.arg(0).eq(imm16):
         args = a.children()
         for j, x in enumerate(args):
             if z3.is_app_of(x, z3.Z3_OP_CONCAT) and x.num_args() == 2 and x.arg(1).eq(bv(0, 16)) and \
@@ -131,7 +134,7 @@ def _plus_imm(a, i, imm16):
                 v = z3.simplify(x.arg(0).arg(0) - 0x8000)
                 if z3.simplify(z3.Extract(15, 0, v)).eq(imm16):
                     return z3.Sum(args[:j] + args[j + 1:] + [v])
-    return a + _imm(i, imm16)
+    return a + ext
 
 
 def _set_cr_field(m, f, lt, gt, eq):
