@@ -708,16 +708,26 @@ class Inductive:
         sub = Substitution(pairs)
         return [sub(c.fact) for c in head.candidates]
 
+    # The most candidates that one query of filter() asks about.
+    FILTER_CHUNK = 64
+
     def filter(self, head, path):
-        """Drops the head's candidates that an arrival does not keep; True if any dropped."""
+        """Drops the head's candidates that an arrival does not keep; True if
+        any dropped. What it keeps is the candidates that the arrival's facts
+        imply, each on its own: it asks of FILTER_CHUNK of them at a time,
+        each model dropping those that it breaks, the candidates before the
+        chunk shown kept."""
         dropped = False
         facts = path.cond + self.e.assumptions
         arrived = dict(zip(map(id, head.candidates),
                            (_from_p(f, self.e.p) for f in self.arrival_facts(head, path))))
-        while head.candidates:
-            model = self.solver.model(facts + [z3.Not(z3.And(*[arrived[id(c)] for c in head.candidates]))])
+        kept = 0  # the candidates before this many are implied
+        while kept < len(head.candidates):
+            chunk = head.candidates[kept:kept + self.FILTER_CHUNK]
+            model = self.solver.model(facts + [z3.Not(z3.And(*[arrived[id(c)] for c in chunk]))])
             if model is None:
-                break
+                kept += len(chunk)
+                continue
             keep = [c for c in head.candidates
                     if not z3.is_false(model.eval(arrived[id(c)], model_completion=True))]
             if len(keep) == len(head.candidates):
