@@ -1032,10 +1032,10 @@ class Bounded(Question):
         side, fact = (no, taken.arg(0)) if z3.is_not(taken) else (yes, taken)
         if not (z3.is_eq(fact) and z3.is_bv(fact.arg(0))):
             return
-        names = {b.get_id(): n for n, b in enumerate(self.bytes[:self.length])}
+        index = {str(b): n for n, b in enumerate(self.bytes[:self.length])}
         pairs = [(x, y) for x, y in ((fact.arg(0), fact.arg(1)), (fact.arg(1), fact.arg(0)))
-                 if x.get_id() in names and not y.eq(x) and
-                 all(names.get(z3.BitVec(v, 8).get_id(), -1) < names[x.get_id()] for v in _free_vars(y))]
+                 if z3.is_const(x) and str(x) in index and not y.eq(x) and
+                 all(index.get(v, -1) < index[str(x)] for v in _free_vars(y))]
         if not pairs:
             return
         byte, term = pairs[0]
