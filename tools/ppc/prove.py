@@ -149,7 +149,7 @@ class Question(Policy):
 
     def check(self, path, loc, claims, what):
         """Each (name, fact) of claims holds on the path, or Failed names one."""
-        claim = z3.And(*[f for _, f in claims])
+        claim = z3.And(*[_from_p(f, self.e.p) for _, f in claims])
         cex = self.solver.counterexample(self.facts(path), claim)
         if cex is None:
             return
@@ -449,6 +449,71 @@ class Substitution:
                                                 self.src, self.dst), self.ctx)
 
 
+def _from_p(fact, p):
+    """A claim a = b on two addresses p + something as the equal claim
+    a - p = b - p, the subtraction taken into each arm of an If and folded
+    into each sum that holds p: the solver then compares offsets, most of
+    them constants, where it would compare sums, each an adder of p; any
+    other fact as it is."""
+    if not (z3.is_eq(fact) and z3.is_bv(fact.arg(0)) and fact.arg(0).size() == p.size()):
+        return fact
+    a, b = fact.arg(0), fact.arg(1)
+    name = str(p)
+    if name not in _free_vars(a) or name not in _free_vars(b):
+        return fact
+    done = {}
+
+    def less(t):
+        key = t.get_id()
+        if key not in done:
+            if z3.is_app_of(t, z3.Z3_OP_ITE):
+                done[key] = z3.If(t.arg(0), less(t.arg(1)), less(t.arg(2)))
+            elif t.eq(p):
+                done[key] = bv(0, p.size())
+            elif z3.is_app_of(t, z3.Z3_OP_BADD) and [name in _free_vars(x) for x in t.children()].count(True) == 1:
+                args = [less(x) if name in _free_vars(x) else x for x in t.children()]
+                done[key] = z3.simplify(z3.Sum(args))
+            else:
+                done[key] = t - p
+        return done[key]
+
+    return _equal(less(a), less(b))
+
+
+def _into_ifs(fact):
+    """A branch's condition with each comparison of two words for equality
+    taken into the Ifs of either side (_equal): a compare of a register
+    that a merge made an If of the bytes that it may hold becomes the
+    bytes' own comparisons, by the same conditions."""
+    if z3.is_eq(fact) and z3.is_bv(fact.arg(0)) and \
+            any(z3.is_app_of(x, z3.Z3_OP_ITE) for x in fact.children()):
+        return _equal(fact.arg(0), fact.arg(1))
+    if z3.is_not(fact):
+        return z3.Not(_into_ifs(fact.arg(0)))
+    return fact
+
+
+def _equal(a, b):
+    """a = b, the equality taken into each arm of an If of either side, so
+    that where the arms are constants it folds to True or False: the
+    solver gets a formula of the Ifs' conditions, where it would compare
+    two words."""
+    done = {}
+
+    def eq(x, y):
+        key = (x.get_id(), y.get_id())
+        if key not in done:
+            if z3.is_app_of(x, z3.Z3_OP_ITE):
+                done[key] = z3.If(x.arg(0), eq(x.arg(1), y), eq(x.arg(2), y))
+            elif z3.is_app_of(y, z3.Z3_OP_ITE):
+                done[key] = z3.If(y.arg(0), eq(x, y.arg(1)), eq(x, y.arg(2)))
+            else:
+                done[key] = z3.simplify(x == y)
+        return done[key]
+
+    return z3.simplify(eq(a, b))
+
+
 def _free_vars(term):
     out = set()
     seen = set()
@@ -643,15 +708,26 @@ class Inductive:
         sub = Substitution(pairs)
         return [sub(c.fact) for c in head.candidates]
 
+    # The most candidates that one query of filter() asks about.
+    FILTER_CHUNK = 64
+
     def filter(self, head, path):
-        """Drops the head's candidates that an arrival does not keep; True if any dropped."""
+        """Drops the head's candidates that an arrival does not keep; True if
+        any dropped. What it keeps is the candidates that the arrival's facts
+        imply, each on its own: it asks of FILTER_CHUNK of them at a time,
+        each model dropping those that it breaks, the candidates before the
+        chunk shown kept."""
         dropped = False
         facts = path.cond + self.e.assumptions
-        arrived = dict(zip(map(id, head.candidates), self.arrival_facts(head, path)))
-        while head.candidates:
-            model = self.solver.model(facts + [z3.Not(z3.And(*[arrived[id(c)] for c in head.candidates]))])
+        arrived = dict(zip(map(id, head.candidates),
+                           (_from_p(f, self.e.p) for f in self.arrival_facts(head, path))))
+        kept = 0  # the candidates before this many are implied
+        while kept < len(head.candidates):
+            chunk = head.candidates[kept:kept + self.FILTER_CHUNK]
+            model = self.solver.model(facts + [z3.Not(z3.And(*[arrived[id(c)] for c in chunk]))])
             if model is None:
-                break
+                kept += len(chunk)
+                continue
             keep = [c for c in head.candidates
                     if not z3.is_false(model.eval(arrived[id(c)], model_completion=True))]
             if len(keep) == len(head.candidates):
@@ -942,8 +1018,31 @@ class Bounded(Question):
 
     def fork(self, solver, taken):
         """A fork splits a path on a guard of its condition (Solver.guard)."""
-        g = solver.guard(taken)
+        g = solver.guard(_into_ifs(taken))
         return g, z3.Not(g)
+
+    def forked(self, yes, no, taken):
+        """On the side of a fork where a byte of the string equals a term
+        that holds no later byte (a compare of the byte loaded with ch or
+        with a byte before it), the byte becomes that term in the side's
+        registers, stack words and ghost values, which it equals on every
+        string that takes the side: a register that the paths merged from
+        such sides hold, such as the byte that matched ch, is then one term
+        on all of them, not an If of the bytes that it was on each."""
+        side, fact = (no, taken.arg(0)) if z3.is_not(taken) else (yes, taken)
+        if not (z3.is_eq(fact) and z3.is_bv(fact.arg(0))):
+            return
+        index = {str(b): n for n, b in enumerate(self.bytes[:self.length])}
+        pairs = [(x, y) for x, y in ((fact.arg(0), fact.arg(1)), (fact.arg(1), fact.arg(0)))
+                 if z3.is_const(x) and str(x) in index and not y.eq(x) and
+                 all(index.get(v, -1) < index[str(x)] for v in _free_vars(y))]
+        if not pairs:
+            return
+        byte, term = pairs[0]
+        swap = lambda t: z3.substitute(t, (byte, term))
+        side.m = Machine.from_slots({name: swap(v) for name, v in side.m.slots()})
+        side.frame = {k: swap(v) for k, v in side.frame.items()}
+        side.ghost = {k: swap(v) if z3.is_expr(v) else v for k, v in side.ghost.items()}
 
     def model_of(self, path):
         """A path found impossible is kept, for the check that every string returns."""

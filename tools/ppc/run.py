@@ -805,6 +805,9 @@ class Policy:
         """The facts that a fork on `taken` adds to its two sides' conditions."""
         return taken, z3.Not(taken)
 
+    def forked(self, yes, no, taken):
+        """The two sides of a fork on `taken`, made, which may rewrite their values."""
+
 
 class _Memory:
     """The memory that one step of a path sees: each access the policy's."""
@@ -938,6 +941,7 @@ def _step(program, solver, policy, p):
         branches = [(p, False)]
     else:
         yes, no = (p.fork(f) for f in policy.fork(solver, taken))
+        policy.forked(yes, no, taken)
         for q, t in ((yes, True), (no, False)):
             if not policy.prune_forks or solver.sat(q.cond + program.assumptions):
                 branches.append((q, t))

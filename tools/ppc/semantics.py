@@ -115,6 +115,28 @@ def _imm(i, imm16, signed=True):
     return bv(i.imm)
 
 
+def _plus_imm(a, i, imm16):
+    """a + the immediate. Where the immediate is a relocated low half,
+    @l, of a value v and a holds the high-adjusted half of the same v,
+    @ha, shifted up (addis, then addi or a load: a pointer built from its
+    halves), the sum is a + v with that half taken out, which it equals:
+    (v + 0x8000) with its low half cleared, plus the low half of v
+    sign-extended, is v. The term then names the address itself, where
+    the halves would leave the solver to find it. The identity holds for
+    the low half sign-extended alone, which _imm() decides."""
+    ext = _imm(i, imm16)
+    if imm16 is not None and z3.is_app_of(a, z3.Z3_OP_BADD) and \
+            z3.is_app_of(ext, z3.Z3_OP_SIGN_EXT) and ext.arg(0).eq(imm16):
+        args = a.children()
+        for j, x in enumerate(args):
+            if z3.is_app_of(x, z3.Z3_OP_CONCAT) and x.num_args() == 2 and x.arg(1).eq(bv(0, 16)) and \
+                    z3.is_app_of(x.arg(0), z3.Z3_OP_EXTRACT) and x.arg(0).params() == [31, 16]:
+                v = z3.simplify(x.arg(0).arg(0) - 0x8000)
+                if z3.simplify(z3.Extract(15, 0, v)).eq(imm16):
+                    return z3.Sum(args[:j] + args[j + 1:] + [v])
+    return a + ext
+
+
 def _set_cr_field(m, f, lt, gt, eq):
     m.cr[4 * f:4 * f + 4] = [lt, gt, eq, m.so]
 
@@ -146,7 +168,7 @@ def _finish(m, i, value, ov=None):
 
 # -- arithmetic, D-form
 def s_addi(m, i, imm16, mem, cia):
-    m.gpr[i.rt] = _ra0(m, i) + _imm(i, imm16)
+    m.gpr[i.rt] = _plus_imm(_ra0(m, i), i, imm16)
 
 
 def s_addis(m, i, imm16, mem, cia):
@@ -347,7 +369,7 @@ def s_rlwimi(m, i, imm16, mem, cia):
 def _address(m, i, imm16):
     if i.access.indexed:
         return _ra0(m, i) + m.gpr[i.rb]
-    return _ra0(m, i) + _imm(i, imm16)
+    return _plus_imm(_ra0(m, i), i, imm16)
 
 
 def s_load(m, i, imm16, mem, cia):
