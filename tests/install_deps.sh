@@ -19,6 +19,9 @@
 #
 #   install_deps.sh SOURCE_DIR
 set -uo pipefail
+# Each case says whether it gives INSTALL_DEPS: the outer run's own setting
+# (make check INSTALL_DEPS=no exports it) is not one of them.
+unset INSTALL_DEPS
 source_dir=$1
 script=$source_dir/tools/install-deps
 . "$(dirname "$0")/tally.sh"
