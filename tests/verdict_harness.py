@@ -100,9 +100,9 @@ MAKERS = ("prove.py", "contract.py", "concrete.py")
 
 def made_keys():
     """The claims' keys that the engine's files make: the strings given to
-    violated(), claim(), fail() and a list of broken claims (append), and
-    those of the contract's functions that give (claim, fact) pairs and
-    the null path's arguments."""
+    violated(), claim(), fail(), a list of broken claims (append) and the
+    (claim, fact) pairs of check(), and those of the contract's functions
+    that give (claim, fact) pairs and the null path's arguments."""
     made = set()
 
     def strings(node):
@@ -117,6 +117,10 @@ def made_keys():
                     node.func.attr if isinstance(node.func, ast.Attribute) else ""
                 if func in ("violated", "claim", "Claim", "fail", "append"):
                     made |= {text for a in node.args[:1] for text in strings(a)}
+                elif func == "check" and len(node.args) >= 3:
+                    # The (claim, fact) pairs that a question checks.
+                    made |= {text for t in ast.walk(node.args[2]) if isinstance(t, ast.Tuple)
+                             for text in strings(t.elts[0])}
             if name == "contract.py" and isinstance(node, ast.FunctionDef) and \
                     (node.name.endswith("_claims") or node.name in ("kept", "null_arguments")):
                 made |= strings(node)

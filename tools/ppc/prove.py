@@ -921,7 +921,7 @@ class Bounded(Question):
             self.fail(path, f"{loc}: {violated(['nonzero'])}: "
                             f"load #{n} reads past the terminator")
         if not z3.is_true(z3.simplify(address == e.p + n)):
-            self.check(path, loc, [("the address of byte k", address == e.p + n)], f"load #{n}")
+            self.check(path, loc, [(C.claim("address"), address == e.p + n)], f"load #{n}")
         self.clear_of_stores(path)
         path.loads += 1
         return self.bytes[n]
@@ -931,7 +931,7 @@ class Bounded(Question):
         if path.loads != self.length + 1:
             self.fail(path, f"{loc}: {violated(['all_read'])}: "
                             f"returns having read {path.loads} of the {self.length + 1} bytes")
-        self.check(path, loc, [("the result", m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
+        self.check(path, loc, [(C.claim("result"), m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
                    "the return")
         self.returns.append(path.condition())
         self.reached(path)
