@@ -6,7 +6,7 @@
 NAME", with its counterexample, and for the result what was returned and
 what was expected) or a refusal ("refused: WHY", such as "refused:
 resource limit N reached"), apart; and what the proofs assumed. tools/prove
-is its command; tests/proof.py uses it for the mutants. Every run ends with
+is its command; tests/proof uses it for the mutants. Every run ends with
 "N passed, N failed", a refusal counted as failed; the exit status tells a
 violation from a refusal (status.py)."""
 import os
