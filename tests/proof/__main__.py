@@ -108,7 +108,7 @@ def run_case(args, path, tally):
     shape = Shape(program, args.prefix)
     lengths = report.parse_lengths(args.lengths)
     for name, (claims, find) in table.items():
-        label = f"{args.claim} {name}" if len(table) > 1 else name
+        label = args.claim if name is None else f"{args.claim} {name}"
         found = find(Patch(program), shape)
         if not found:
             tally.bad(f"claim {label}: the case's pattern is not in {path}")

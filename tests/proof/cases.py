@@ -410,16 +410,17 @@ def c_volatile(what):
 class Cases:
     """One test's claim cases, each run through every method of `methods`:
     label -> (the claims that its failure may name, as contract.Claims or
-    keys, a key standing for any claim of its row; its finder)."""
+    keys, a key standing for any claim of its row; its finder). A test of
+    one case labels it None."""
 
     def __init__(self, cases, methods):
         self.cases, self.methods = cases, methods
 
-    @staticmethod
-    def one(claim, find, methods=None):
-        """A test of one case, run through the methods that make its claim
-        unless `methods` names fewer."""
-        return lambda name: Cases({name: ((claim,), find)}, methods or C.CLAIMS[claim].methods)
+
+def one(claim, find, methods=None):
+    """A test of one case, run through the methods that make its claim
+    unless `methods` names fewer."""
+    return Cases({None: ((claim,), find)}, methods or C.CLAIMS[claim].methods)
 
 
 # Neither compiler's body keeps a frame, so that the frame's claims are the
@@ -449,40 +450,40 @@ VOLATILE = {name: (("null_result",), c_volatile(name)) for name in ABI_VOLATILE}
 
 # The claim cases by test name (proof.claims.NAME.METHOD in CTest, which
 # reads the names and methods from here: tests/proof cases).
-CASES = {name: make(name) for name, make in {
-    "result": Cases.one("result", c_result),
-    "address": Cases.one("address", c_address),
-    "nonzero": Cases.one("nonzero", c_nonzero),
-    "byte_load": Cases.one("byte_load", c_byte_load),
-    "all_read": Cases.one("all_read", c_all_read),
-    "termination": Cases.one("termination", c_termination),
-    "store": Cases.one("store", c_store),
-    "return": Cases.one("return", c_return),
-    "kept_registers": lambda name: Cases(KEPT, C.RUNS),
-    "reserved_registers": lambda name: Cases(RESERVED, C.RUNS),
-    "stack_read": Cases.one("stack_read", c_stack_read, FRAME),
-    "back_chain": Cases.one("back_chain", c_back_chain, FRAME),
-    "r1_above_entry": Cases.one("r1_above_entry", c_r1_above, FRAME),
-    "constant_stack": Cases.one("constant_stack", c_constant_stack, FRAME),
-    "format": Cases.one("format", c_argument(3)),
-    "qualifier": Cases.one("qualifier", c_argument(4)),
-    "condition": Cases.one("condition", c_argument(5)),
-    "file": Cases.one("file", c_argument(6)),
-    "line": Cases.one("line", c_line),
-    "cr6_clear": Cases.one("cr6_clear", c_cr6),
-    "r1_aligned": Cases.one("r1_aligned", c_aligned),
-    "back_chain_at_call": Cases.one("back_chain_at_call", c_chain_at_call),
-    "p_never_read": Cases.one("p_never_read", c_p_read),
-    "own_data_only": Cases.one("own_data_only", c_other_read),
-    "one_call": Cases.one("one_call", c_one_call),
-    "null_result": Cases.one("null_result", c_null_result),
-    "lr_save_low": Cases.one("store", c_lr_save(-4), FRAME),
-    "lr_save_high": Cases.one("store", c_lr_save(4), FRAME),
-    "store_below_r1": Cases.one("store", c_store_below_r1, FRAME),
-    "volatile_registers": lambda name: Cases(VOLATILE, C.NULL),
-    "lr_save_store": Cases.one("lr_save_store", c_lr_save_store, FRAME),
-    "return_addresses": Cases.one("return_addresses", c_lr_unsaved),
-}.items()}
+CASES = {
+    "result": one("result", c_result),
+    "address": one("address", c_address),
+    "nonzero": one("nonzero", c_nonzero),
+    "byte_load": one("byte_load", c_byte_load),
+    "all_read": one("all_read", c_all_read),
+    "termination": one("termination", c_termination),
+    "store": one("store", c_store),
+    "return": one("return", c_return),
+    "kept_registers": Cases(KEPT, C.RUNS),
+    "reserved_registers": Cases(RESERVED, C.RUNS),
+    "stack_read": one("stack_read", c_stack_read, FRAME),
+    "back_chain": one("back_chain", c_back_chain, FRAME),
+    "r1_above_entry": one("r1_above_entry", c_r1_above, FRAME),
+    "constant_stack": one("constant_stack", c_constant_stack, FRAME),
+    "format": one("format", c_argument(3)),
+    "qualifier": one("qualifier", c_argument(4)),
+    "condition": one("condition", c_argument(5)),
+    "file": one("file", c_argument(6)),
+    "line": one("line", c_line),
+    "cr6_clear": one("cr6_clear", c_cr6),
+    "r1_aligned": one("r1_aligned", c_aligned),
+    "back_chain_at_call": one("back_chain_at_call", c_chain_at_call),
+    "p_never_read": one("p_never_read", c_p_read),
+    "own_data_only": one("own_data_only", c_other_read),
+    "one_call": one("one_call", c_one_call),
+    "null_result": one("null_result", c_null_result),
+    "lr_save_low": one("store", c_lr_save(-4), FRAME),
+    "lr_save_high": one("store", c_lr_save(4), FRAME),
+    "store_below_r1": one("store", c_store_below_r1, FRAME),
+    "volatile_registers": Cases(VOLATILE, C.NULL),
+    "lr_save_store": one("lr_save_store", c_lr_save_store, FRAME),
+    "return_addresses": one("return_addresses", c_lr_unsaved),
+}
 # The bounded proof on claim cases: these lengths, where each shows.
 LENGTHS = "0-3"
 
