@@ -14,7 +14,8 @@
   contract's table (contract.CLAIMS), and every row is listed by each
   method that makes it, on OBJECT or, for an inline PLT call's, on
   KERNEL_OBJECT (built with -fno-plt, without a prefix); every row is made
-  by the engine, which names each claim by its key;
+  by the engine's functions that the row names, and by no other, which
+  name each claim by its key;
 - the verdict checker (object_verdicts.py) with stand-in provers, each the
   real one on OBJECT with its output or its status made wrong in one way:
   every one must fail the checker, and the real one pass it;
@@ -98,32 +99,41 @@ def command_line(args, checks, tmp):
 MAKERS = ("prove.py", "contract.py", "concrete.py")
 
 
-def made_keys():
-    """The claims' keys that the engine's files make: the strings given to
-    violated(), claim(), fail(), a list of broken claims (append) and the
-    (claim, fact) pairs of check(), and those of the contract's functions
-    that give (claim, fact) pairs and the null path's arguments."""
-    made = set()
+def made_by():
+    """Where the engine's files make each claim, by key: {key: {"module.Class.function"}},
+    from the strings given to violated(), claim(), fail(), a list of broken
+    claims (append) and the (claim, fact) pairs of check(), and those of the
+    contract's functions that give (claim, fact) pairs and the null path's
+    arguments."""
+    made = {}
 
     def strings(node):
         return {n.value for n in ast.walk(node) if isinstance(n, ast.Constant) and isinstance(n.value, str)}
 
+    def visit(node, where):
+        for child in ast.iter_child_nodes(node):
+            if isinstance(child, (ast.FunctionDef, ast.ClassDef)):
+                visit(child, where + [child.name])
+                continue
+            found = set()
+            for n in [child] + list(ast.walk(child)):
+                if isinstance(n, ast.Call):
+                    func = n.func.id if isinstance(n.func, ast.Name) else \
+                        n.func.attr if isinstance(n.func, ast.Attribute) else ""
+                    if func in ("violated", "claim", "Claim", "fail", "append"):
+                        found |= {text for a in n.args[:1] for text in strings(a)}
+                    elif func == "check" and len(n.args) >= 3:
+                        found |= {text for t in ast.walk(n.args[2]) if isinstance(t, ast.Tuple)
+                                  for text in strings(t.elts[0])}
+            if where[0] == "contract" and len(where) > 1 and \
+                    (where[-1].endswith("_claims") or where[-1] in ("kept", "null_arguments")):
+                found |= strings(child)
+            for text in found:
+                made.setdefault(text, set()).add(".".join(where))
+
     for name in MAKERS:
         with open(os.path.join(top, "tools", "ppc", name)) as f:
-            tree = ast.parse(f.read())
-        for node in ast.walk(tree):
-            if isinstance(node, ast.Call):
-                func = node.func.id if isinstance(node.func, ast.Name) else \
-                    node.func.attr if isinstance(node.func, ast.Attribute) else ""
-                if func in ("violated", "claim", "Claim", "fail", "append"):
-                    made |= {text for a in node.args[:1] for text in strings(a)}
-                elif func == "check" and len(node.args) >= 3:
-                    # The (claim, fact) pairs that a question checks.
-                    made |= {text for t in ast.walk(node.args[2]) if isinstance(t, ast.Tuple)
-                             for text in strings(t.elts[0])}
-            if name == "contract.py" and isinstance(node, ast.FunctionDef) and \
-                    (node.name.endswith("_claims") or node.name in ("kept", "null_arguments")):
-                made |= strings(node)
+            visit(ast.parse(f.read()), [name[:-3]])
     return made
 
 
@@ -174,10 +184,11 @@ def claims_listed(args, checks):
                 missing.append(f"{key} ({method})")
     checks.expect(f"every claim of the contract's table ({len(C.CLAIMS)} rows) is listed by each method "
                   "that makes it", not missing, f"not listed: {missing}")
-    made = made_keys()
-    unmade = sorted(k for k in C.CLAIMS if k not in made)
-    checks.expect(f"every claim of the table is made by the engine ({', '.join(MAKERS)})",
-                  not unmade, f"made by none: {unmade}")
+    made = made_by()
+    wrong = [f"{k}: the table says {' '.join(sorted(row.by))}, the code {' '.join(sorted(made.get(k, ())))}"
+             for k, row in C.CLAIMS.items() if set(row.by) != made.get(k, set())]
+    checks.expect(f"every claim of the table is made by the engine ({', '.join(MAKERS)}) where its "
+                  "row says, and nowhere else", not wrong, "\n".join(wrong))
     words = sorted(w for w in made if w not in C.CLAIMS and C.read(w) is not None)
     checks.expect("the engine names every claim by its key, never by its words", not words,
                   f"by its words: {words}")

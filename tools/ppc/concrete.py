@@ -233,12 +233,11 @@ class Monitor:
 
     def store(self, address, size, value, insn):
         d = self.stack(address)
-        claim = ["store"]
         if d is None:
-            self.fail(claim, f"stores {size} bytes at {address:#x}, off the stack")
+            self.fail(["store"], f"stores {size} bytes at {address:#x}, off the stack")
         r1_after = d if insn.access and insn.access.update and insn.ra == 1 else self.r1
         if not (r1_after <= d and d + size <= 0 or C.LR_SAVE[0] <= d and d + size <= C.LR_SAVE[1]):
-            self.fail(claim, f"stores at entry r1{d:+d}, r1 at entry r1{r1_after:+d}")
+            self.fail(["store"], f"stores at entry r1{d:+d}, r1 at entry r1{r1_after:+d}")
         for bottom, _ in self.chain:
             if d < bottom + 4 and bottom < d + size:
                 self.fail(["back_chain"], f"stores at entry r1{d:+d}, over the back chain word "

@@ -58,14 +58,17 @@ _PARAMETERS = {"r": r"\d+", "b": r"\d+", "reg": r"\d+", "line": r"\d+", "callee"
 
 class Row:
     """One claim: its key, its words (a template of its parameters), the
-    methods that make it; `each`, a parameter and the values for which
-    every method makes one claim; `when`, the calls of the object that the
-    claim needs ("plt": a call through a PLT stub, "inline_plt": an
-    inline PLT call); `result`, a claim on the value that a return gives,
-    whose violation shows what was returned and what was expected."""
+    methods that make it; `by`, the functions of the engine that make it
+    (module.Class.function, blank-separated: tests/verdict_harness.py holds
+    them to the code, so that a claim that a function stops making is not
+    listed as proved all the same); `each`, a parameter and the values for
+    which every method makes one claim; `when`, the calls of the object
+    that the claim needs ("plt": a call through a PLT stub, "inline_plt":
+    an inline PLT call); `result`, a claim on the value that a return
+    gives, whose violation shows what was returned and what was expected."""
 
-    def __init__(self, key, words, methods, each=None, when=None, result=False):
-        self.key, self.words, self.methods = key, words, methods
+    def __init__(self, key, words, methods, by, each=None, when=None, result=False):
+        self.key, self.words, self.methods, self.by = key, words, methods, by.split()
         self.each, self.when, self.result = each, when, result
         self.params = re.findall(r"\{(\w+)\}", words)
         self.pattern = re.compile("".join(
@@ -75,46 +78,86 @@ class Row:
 
 # In the order that a run meets them: listed() keeps it.
 CLAIMS = {row.key: row for row in [
-    Row("one_body", "one body", BODY),
-    Row("address", "the address of byte k", NORMAL),
-    Row("nonzero", "only after a non-zero byte", NORMAL),
-    Row("all_read", "every byte up to the terminator read", NORMAL),
-    Row("result", "the result", NORMAL, result=True),
-    Row("calls_only", "calls only {callee}", NULL),
-    Row("one_call", "one call of {callee}", NULL),
-    Row("format", "the format in r{reg}", NULL, each=("reg", (3,))),
-    Row("qualifier", "the qualifier in r{reg}", NULL, each=("reg", (4,))),
-    Row("condition", "the condition in r{reg}", NULL, each=("reg", (5,))),
-    Row("file", "the file in r{reg}", NULL, each=("reg", (6,))),
-    Row("cr6_clear", "CR bit 6 clear", NULL),
-    Row("r1_aligned", "r1 16-byte aligned at the call", NULL),
-    Row("line", "the line {line}", NULL),
-    Row("plt_r30", "r30 the GOT pointer at the PLT call", NULL, when="plt"),
-    Row("plt_ctr", "CTR the PLT word at the call", NULL, when="inline_plt"),
-    Row("plt_r11", "r11 the PLT word at the call", NULL, when="inline_plt"),
-    Row("frame_at_call", "r1 the bottom of its own frame at the call", NULL),
-    Row("back_chain_at_call", "the back chain at the call", NULL),
-    Row("return_addresses", "return addresses in the LR save words at the call", NULL),
-    Row("p_never_read", "p never read", NULL),
-    Row("own_data_only", "reads only its own frame and data", NULL),
-    Row("null_result", "a null result", NULL, result=True),
-    Row("kept_gpr", "r{r} kept", RUNS, each=("r", KEPT_GPR)),
-    Row("kept_cr", "CR bit {b} kept", RUNS, each=("b", KEPT_CR)),
-    Row("byte_load", "byte loads only", NORMAL),
-    Row("calls_nothing", "calls nothing", NORMAL),
-    Row("within_routine", "branches only within the routine", NORMAL),
-    Row("termination", "termination", NORMAL),
-    Row("every_string_returns", "every string returns", ("bounded",)),
-    Row("null_returns", "the null path returns", NULL),
-    Row("reserved", "r{r} never changed", RUNS, each=("r", RESERVED_GPR)),
-    Row("constant_stack", "constant stack use", RUNS),
-    Row("r1_above_entry", "r1 never above its entry value", RUNS),
-    Row("back_chain", "the back chain", RUNS),
-    Row("stack_read", "reads only the stack bytes that it stored", RUNS),
-    Row("store", "stores only into its own frame", RUNS),
-    Row("lr_save_store", "only the entry LR in the caller's LR save word", RUNS),
-    Row("return", "the return to the caller", RUNS),
-    Row("preemptible", "no branch to a preemptible symbol", RUNS),
+    Row("one_body", "one body", BODY,
+        by="prove.one_body"),
+    Row("address", "the address of byte k", NORMAL,
+        by="concrete.Monitor.load contract.read_claims prove.Bounded.string_load"),
+    Row("nonzero", "only after a non-zero byte", NORMAL,
+        by="concrete.Monitor.load contract.read_claims prove.Bounded.string_load"),
+    Row("all_read", "every byte up to the terminator read", NORMAL,
+        by="concrete.Monitor.returned contract.return_claims prove.Bounded.ret"),
+    Row("result", "the result", NORMAL, result=True,
+        by="concrete.Monitor.returned contract.return_claims prove.Bounded.ret"),
+    Row("calls_only", "calls only {callee}", NULL,
+        by="prove.NullPath.call"),
+    Row("one_call", "one call of {callee}", NULL,
+        by="prove.NullPath.ret"),
+    Row("format", "the format in r{reg}", NULL, each=("reg", (3,)),
+        by="contract.null_arguments"),
+    Row("qualifier", "the qualifier in r{reg}", NULL, each=("reg", (4,)),
+        by="contract.null_arguments"),
+    Row("condition", "the condition in r{reg}", NULL, each=("reg", (5,)),
+        by="contract.null_arguments"),
+    Row("file", "the file in r{reg}", NULL, each=("reg", (6,)),
+        by="contract.null_arguments"),
+    Row("cr6_clear", "CR bit 6 clear", NULL,
+        by="contract.call_claims"),
+    Row("r1_aligned", "r1 16-byte aligned at the call", NULL,
+        by="contract.call_claims"),
+    Row("line", "the line {line}", NULL,
+        by="contract.call_claims"),
+    Row("plt_r30", "r30 the GOT pointer at the PLT call", NULL, when="plt",
+        by="contract.plt_call_claims"),
+    Row("plt_ctr", "CTR the PLT word at the call", NULL, when="inline_plt",
+        by="contract.inline_plt_claims"),
+    Row("plt_r11", "r11 the PLT word at the call", NULL, when="inline_plt",
+        by="contract.inline_plt_claims"),
+    Row("frame_at_call", "r1 the bottom of its own frame at the call", NULL,
+        by="prove.NullPath.call"),
+    Row("back_chain_at_call", "the back chain at the call", NULL,
+        by="prove.NullPath.chain_at_call"),
+    Row("return_addresses", "return addresses in the LR save words at the call", NULL,
+        by="prove.NullPath.return_addresses"),
+    Row("p_never_read", "p never read", NULL,
+        by="prove.NullPath.string_load"),
+    Row("own_data_only", "reads only its own frame and data", NULL,
+        by="prove.NullPath.string_load"),
+    Row("null_result", "a null result", NULL, result=True,
+        by="contract.null_return_claims"),
+    Row("kept_gpr", "r{r} kept", RUNS, each=("r", KEPT_GPR),
+        by="concrete.Monitor.returned contract.Entry.kept"),
+    Row("kept_cr", "CR bit {b} kept", RUNS, each=("b", KEPT_CR),
+        by="concrete.Monitor.returned contract.Entry.kept"),
+    Row("byte_load", "byte loads only", NORMAL,
+        by="concrete.Monitor.load prove.Bounded.string_load prove.Induction.string_load"),
+    Row("calls_nothing", "calls nothing", NORMAL,
+        by="concrete.Monitor.transfer prove.Question.branch prove.Question.call"),
+    Row("within_routine", "branches only within the routine", NORMAL,
+        by="concrete.Monitor.transfer prove.Question.branch"),
+    Row("termination", "termination", NORMAL,
+        by="concrete.run.code prove.Bounded.runaway prove.Inductive.check_termination.visit"),
+    Row("every_string_returns", "every string returns", ("bounded",),
+        by="prove._bounded_length"),
+    Row("null_returns", "the null path returns", NULL,
+        by="prove.null_path"),
+    Row("reserved", "r{r} never changed", RUNS, each=("r", RESERVED_GPR),
+        by="concrete.Monitor.stepped contract.Entry.reserved_claims"),
+    Row("constant_stack", "constant stack use", RUNS,
+        by="concrete.Monitor.stepped prove.Inductive.arrive prove.Question.r1_offset prove.Question.stepped"),
+    Row("r1_above_entry", "r1 never above its entry value", RUNS,
+        by="concrete.Monitor.stepped prove.Question.stepped"),
+    Row("back_chain", "the back chain", RUNS,
+        by="concrete.Monitor.stepped concrete.Monitor.store prove.Question.stepped prove.Question.store"),
+    Row("stack_read", "reads only the stack bytes that it stored", RUNS,
+        by="concrete.Monitor.load prove.Question.load"),
+    Row("store", "stores only into its own frame", RUNS,
+        by="concrete.Monitor.store prove.Question.store"),
+    Row("lr_save_store", "only the entry LR in the caller's LR save word", RUNS,
+        by="concrete.Monitor.store prove.Question.lr_save_store"),
+    Row("return", "the return to the caller", RUNS,
+        by="concrete.Monitor.transfer concrete.run prove.Question.wild_return"),
+    Row("preemptible", "no branch to a preemptible symbol", RUNS,
+        by="concrete.Monitor.transfer prove.Question.preemptible"),
 ]}
 # A failed check names "all of it" when no claim alone is false: no claim.
 ALL_OF_IT = "all of it"
