@@ -147,8 +147,8 @@ def ungrouped(name):
 
     def numbers(text):
         out = []
-        for part in text.split(", "):
-            lo, _, hi = part.partition(" to ")
+        for piece in text.split(", "):
+            lo, _, hi = piece.partition(" to ")
             out += range(int(lo.lstrip("r")), int((hi or lo).lstrip("r")) + 1)
         return out
     return [f"r{n} kept" for n in numbers(m[1] or "")] + \

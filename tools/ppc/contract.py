@@ -72,8 +72,8 @@ class Row:
         self.each, self.when, self.result = each, when, result
         self.params = re.findall(r"\{(\w+)\}", words)
         self.pattern = re.compile("".join(
-            f"(?P<{part[1:-1]}>{_PARAMETERS[part[1:-1]]})" if part.startswith("{") else re.escape(part)
-            for part in re.split(r"(\{\w+\})", words) if part))
+            f"(?P<{piece[1:-1]}>{_PARAMETERS[piece[1:-1]]})" if piece.startswith("{") else re.escape(piece)
+            for piece in re.split(r"(\{\w+\})", words) if piece))
 
 
 # In the order that a run meets them: listed() keeps it.
