@@ -10,10 +10,12 @@
   tools/ppc/status.py and names no module of its own; a command line that
   is wrong, or an object file that cannot be read, is a usage error, with
   no verdict; a file that is no object is refused, not violated; each
-  method that proves lists its claims by name, and every claim that the
-  prover (prove.py) and the contract (contract.py) name is listed by some
-  method, on OBJECT or, for an inline PLT call's, on KERNEL_OBJECT (built
-  with -fno-plt, without a prefix);
+  method that proves lists its claims by name, each a row of the
+  contract's table (contract.CLAIMS), and every row is listed by each
+  method that makes it, on OBJECT or, for an inline PLT call's, on
+  KERNEL_OBJECT (built with -fno-plt, without a prefix); every row is made
+  by the engine's functions that the row names, and by no other, which
+  name each claim by its key;
 - the verdict checker (object_verdicts.py) with stand-in provers, each the
   real one on OBJECT with its output or its status made wrong in one way:
   every one must fail the checker, and the real one pass it;
@@ -36,6 +38,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 top = os.path.dirname(here)
 sys.path.insert(0, os.path.join(top, "tools"))
 import tally  # noqa: E402
+from ppc import contract as C  # noqa: E402
 from ppc import status  # noqa: E402
 
 VERDICT = re.compile(r"^(ok|FAIL|REFUSED) ", re.M)
@@ -91,50 +94,65 @@ def command_line(args, checks, tmp):
                                                  ", refused"), good, f"exit {code}:\n{out}")
 
 
-def scanned_claims():
-    """The names of the claims that prove.py and contract.py can report:
-    (whole names, fragments of names made at run time)."""
-    whole, parts = set(), set()
+# The engine's files that make claims, by key (contract.claim, violated(),
+# concrete.Monitor.fail): each key is a row of contract.CLAIMS.
+MAKERS = ("prove.py", "contract.py", "concrete.py")
+
+
+def made_by():
+    """Where the engine's files make each claim, by key: {key: {"module.Class.function"}},
+    from the strings given to violated(), claim(), fail(), a list of broken
+    claims (append) and the (claim, fact) pairs of check(), and those of the
+    contract's functions that give (claim, fact) pairs and the null path's
+    arguments."""
+    made = {}
 
     def strings(node):
-        for n in ast.walk(node):
-            if isinstance(n, ast.Constant) and isinstance(n.value, str):
-                yield n.value, False
-            elif isinstance(n, ast.JoinedStr):
-                for v in n.values:
-                    if isinstance(v, ast.Constant):
-                        yield v.value, True
+        return {n.value for n in ast.walk(node) if isinstance(n, ast.Constant) and isinstance(n.value, str)}
 
-    def take(node):
-        found = list(strings(node))
-        for text, part in found:
-            part = part or len(found) > 1 or text != text.strip()
-            (parts if part else whole).add(text.strip() if part else text)
+    def visit(node, where):
+        for child in ast.iter_child_nodes(node):
+            if isinstance(child, (ast.FunctionDef, ast.ClassDef)):
+                visit(child, where + [child.name])
+                continue
+            found = set()
+            for n in [child] + list(ast.walk(child)):
+                if isinstance(n, ast.Call):
+                    func = n.func.id if isinstance(n.func, ast.Name) else \
+                        n.func.attr if isinstance(n.func, ast.Attribute) else ""
+                    if func in ("violated", "claim", "Claim", "fail", "append"):
+                        found |= {text for a in n.args[:1] for text in strings(a)}
+                    elif func == "check" and len(n.args) >= 3:
+                        found |= {text for t in ast.walk(n.args[2]) if isinstance(t, ast.Tuple)
+                                  for text in strings(t.elts[0])}
+            if where[0] == "contract" and len(where) > 1 and \
+                    (where[-1].endswith("_claims") or where[-1] in ("kept", "null_arguments")):
+                found |= strings(child)
+            for text in found:
+                made.setdefault(text, set()).add(".".join(where))
 
-    for name in ("prove.py", "contract.py"):
+    for name in MAKERS:
         with open(os.path.join(top, "tools", "ppc", name)) as f:
-            tree = ast.parse(f.read())
-        for node in ast.walk(tree):
-            # The engine's claims: each violated([...]) and each list of
-            # (name, fact) that it checks.
-            if isinstance(node, ast.Call):
-                func = node.func.id if isinstance(node.func, ast.Name) else \
-                    node.func.attr if isinstance(node.func, ast.Attribute) else ""
-                if func == "violated":
-                    for a in node.args:
-                        take(a)
-                elif func == "check" and len(node.args) >= 3 and isinstance(node.args[2], ast.List):
-                    for t in node.args[2].elts:
-                        if isinstance(t, ast.Tuple):
-                            take(t.elts[0])
-            # The contract's: the names of the (name, fact) pairs that its
-            # claims' functions give.
-            if isinstance(node, ast.FunctionDef) and (node.name.endswith("_claims") or node.name == "kept"):
-                for t in ast.walk(node):
-                    if isinstance(t, ast.Tuple) and len(t.elts) == 2:
-                        take(t.elts[0])
-    # A failed check names "all of it" when no claim alone is false: no claim.
-    return whole - {"", "all of it"}, parts - {""}
+            visit(ast.parse(f.read()), [name[:-3]])
+    return made
+
+
+def ungrouped(name):
+    """A listed name as the claims it stands for: the kept registers,
+    listed as one ('r1, r2, r13 to r31 and CR bits 8 to 19 kept'), one
+    name a register or bit."""
+    m = re.fullmatch(r"(r\d.*?)?(?:(?: and )?CR bits (.*))? kept", name)
+    if not m or C.read(name):
+        return [name]
+
+    def numbers(text):
+        out = []
+        for piece in text.split(", "):
+            lo, _, hi = piece.partition(" to ")
+            out += range(int(lo.lstrip("r")), int((hi or lo).lstrip("r")) + 1)
+        return out
+    return [f"r{n} kept" for n in numbers(m[1] or "")] + \
+        [f"CR bit {n} kept" for n in (numbers(m[2]) if m[2] else [])]
 
 
 def claims_listed(args, checks):
@@ -152,13 +170,28 @@ def claims_listed(args, checks):
     inline = re.findall(r"^ok +null: .*\n +claims proved: (.*)$", out, re.M)
     checks.expect("the null path of an inline PLT call lists its claims",
                   code == status.PARTIAL and len(inline) == 1, out)
-    names = {n for ns in list(listed.values()) + [i.split("; ") for i in inline] for n in ns}
-    whole, parts = scanned_claims()
-    unlisted = sorted(n for n in whole if n not in names) + \
-        sorted(p for p in parts if not any(p in n for n in names))
-    checks.expect(f"every claim that prove.py and contract.py name ({len(whole)} names, "
-                  f"{len(parts)} made at run time) is listed by some method",
-                  whole and not unlisted, f"not listed: {unlisted}")
+    # Each method's claims, read back into the table's keys.
+    names = dict(listed, null=listed["null"] + [n for i in inline for n in i.split("; ")])
+    read = {m: [C.read(w) for n in ns for w in ungrouped(n)] for m, ns in names.items()}
+    unknown = sorted({w for ns in names.values() for n in ns for w in ungrouped(n) if not C.read(w)})
+    checks.expect("every claim listed is a row of the contract's table", not unknown, f"unknown: {unknown}")
+    missing = []
+    for key, row in C.CLAIMS.items():
+        for method in row.methods:
+            got = [c for c in read[method] if c is not None and c.key == key]
+            want = len(row.each[1]) if row.each else 1
+            if len(set(got)) < want:
+                missing.append(f"{key} ({method})")
+    checks.expect(f"every claim of the contract's table ({len(C.CLAIMS)} rows) is listed by each method "
+                  "that makes it", not missing, f"not listed: {missing}")
+    made = made_by()
+    wrong = [f"{k}: the table says {' '.join(sorted(row.by))}, the code {' '.join(sorted(made.get(k, ())))}"
+             for k, row in C.CLAIMS.items() if set(row.by) != made.get(k, set())]
+    checks.expect(f"every claim of the table is made by the engine ({', '.join(MAKERS)}) where its "
+                  "row says, and nowhere else", not wrong, "\n".join(wrong))
+    words = sorted(w for w in made if w not in C.CLAIMS and C.read(w) is not None)
+    checks.expect("the engine names every claim by its key, never by its words", not words,
+                  f"by its words: {words}")
     for m in ("null", "inductive", "bounded"):
         checks.expect(f"{m} lists the stack's rules and the kept registers",
                       {"the back chain", "constant stack use"} <= set(listed[m]) and

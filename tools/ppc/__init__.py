@@ -7,7 +7,8 @@ each importing only those below it:
 1. elf        an ELF object's or program's sections, symbols, relocations
 2. decode     instruction words into operations and operands (the one decoder)
 3. semantics  what each operation does to the machine, as z3 terms
-   contract, beside 3: the routine's claims and the entry state, as terms
+   contract, beside 3: the routine's claims, one table by key (CLAIMS) with
+   their words and the methods that make them, and the entry state, as terms
 4. the object loaded and run, symbolically:
    image        the sections placed, the code decoded, the reads of code and data
    tables       ld's GOT and PLT entries, and the halves of their offsets ld fills in

@@ -175,11 +175,13 @@ def place_string(image, p, size):
 
 
 class Broken(Exception):
-    """A claim broken on the run: `claims` its names, `detail` what happened."""
+    """A claim broken on the run: `claims` them (contract.Claim, given as
+    Claims or keys), `detail` what happened."""
 
     def __init__(self, claims, detail):
-        super().__init__(f"{', '.join(claims)}: {detail}")
-        self.claims, self.detail = list(claims), detail
+        self.claims = [c if isinstance(c, C.Claim) else C.claim(c) for c in claims]
+        super().__init__(f"{', '.join(map(str, self.claims))}: {detail}")
+        self.detail = detail
 
 
 class Monitor:
@@ -215,15 +217,15 @@ class Monitor:
         if d is not None:
             for k in range(d, d + size):
                 if k >= self.r1 and k not in self.frame:
-                    self.fail(["reads only the stack bytes that it stored"], f"reads entry r1{k:+d}")
+                    self.fail(["stack_read"], f"reads entry r1{k:+d}")
             return
         if size != 1:
-            self.fail(["byte loads only"], f"a load of {size} bytes at {address:#x}")
+            self.fail(["byte_load"], f"a load of {size} bytes at {address:#x}")
         broken = []
         if address != (self.p + self.loaded) & MASK:
-            broken.append("the address of byte k")
+            broken.append("address")
         if self.loaded and self.last == 0:
-            broken.append("only after a non-zero byte")
+            broken.append("nonzero")
         if broken:
             self.fail(broken, f"load #{self.loaded} at {address:#x}, p={self.p:#x}")
         self.loaded += 1
@@ -231,21 +233,20 @@ class Monitor:
 
     def store(self, address, size, value, insn):
         d = self.stack(address)
-        claim = ["stores only into its own frame"]
         if d is None:
-            self.fail(claim, f"stores {size} bytes at {address:#x}, off the stack")
+            self.fail(["store"], f"stores {size} bytes at {address:#x}, off the stack")
         r1_after = d if insn.access and insn.access.update and insn.ra == 1 else self.r1
         if not (r1_after <= d and d + size <= 0 or C.LR_SAVE[0] <= d and d + size <= C.LR_SAVE[1]):
-            self.fail(claim, f"stores at entry r1{d:+d}, r1 at entry r1{r1_after:+d}")
+            self.fail(["store"], f"stores at entry r1{d:+d}, r1 at entry r1{r1_after:+d}")
         for bottom, _ in self.chain:
             if d < bottom + 4 and bottom < d + size:
-                self.fail(["the back chain"], f"stores at entry r1{d:+d}, over the back chain word "
+                self.fail(["back_chain"], f"stores at entry r1{d:+d}, over the back chain word "
                                               f"of the frame at entry r1{bottom:+d}")
         stored = [value >> 8 * (size - 1 - j) & 0xFF for j in range(size)]
         lo, hi = C.LR_SAVE
         lr = LR.to_bytes(4, "big")
         if any(lo <= d + j < hi and byte != lr[d + j - lo] for j, byte in enumerate(stored)):
-            self.fail(["only the entry LR in the caller's LR save word"],
+            self.fail(["lr_save_store"],
                       f"stores {value:#x} at entry r1{d:+d}, into the caller's LR save word")
         for j, byte in enumerate(stored):
             self.frame[d + j] = byte
@@ -253,7 +254,7 @@ class Monitor:
     # -- instructions
     def stepped(self, r1, gpr):
         """After an instruction: r2 and r13 as at entry, then r1's rules."""
-        broken = [f"r{r} never changed" for r in C.RESERVED_GPR if gpr[r] != self.entry["gpr"][r]]
+        broken = [C.claim("reserved", r=r) for r in C.RESERVED_GPR if gpr[r] != self.entry["gpr"][r]]
         if broken:
             self.fail(broken, "after the instruction at " + f"{self.prev[0]:#x}")
         new = (r1 - R1) & MASK
@@ -262,18 +263,18 @@ class Monitor:
         if new == old:
             return
         if new > 0:
-            self.fail(["r1 never above its entry value"], f"r1 at entry r1{new:+d}")
+            self.fail(["r1_above_entry"], f"r1 at entry r1{new:+d}")
         if -new > C.FRAME_MAX:
-            self.fail(["constant stack use"], f"r1 at entry r1{new:+d}")
+            self.fail(["constant_stack"], f"r1 at entry r1{new:+d}")
         if new < old:
             word = [self.frame.get(new + j) for j in range(4)]
             if None in word or int.from_bytes(bytes(word), "big") != (R1 + old) & MASK:
-                self.fail(["the back chain"], f"r1 moves to entry r1{new:+d}, and the word there "
+                self.fail(["back_chain"], f"r1 moves to entry r1{new:+d}, and the word there "
                                               f"is not the old r1")
             self.chain.append((new, old))
         else:
             if new != 0 and all(c[0] != new for c in self.chain):
-                self.fail(["the back chain"], f"r1 moves up to entry r1{new:+d}, inside a frame")
+                self.fail(["back_chain"], f"r1 moves up to entry r1{new:+d}, inside a frame")
             self.chain = [c for c in self.chain if c[0] >= new]
         self.frame = {k: v for k, v in self.frame.items() if k >= new}
         self.r1 = new
@@ -283,7 +284,7 @@ class Monitor:
         a, loc = self.prev
         i = loc.insn
         if pc in self.image.stubs:
-            self.fail(["calls nothing"], f"calls {self.image.stubs[pc]}")
+            self.fail(["calls_nothing"], f"calls {self.image.stubs[pc]}")
         if not i.is_branch:
             return
         # Taken, as the proof judges a taken branch: b always, bc when it
@@ -296,27 +297,27 @@ class Monitor:
             return
         where = self.image.where(pc)
         if i.name in ("bclr", "bcctr") and where is None:
-            self.fail(["the return to the caller"], f"a {i.name} to {pc:#x}")
+            self.fail(["return"], f"a {i.name} to {pc:#x}")
         sym = loc.symbol
         if sym is not None and sym.bind != "LOCAL":
-            self.fail(["no branch to a preemptible symbol"], f"to the {sym.bind.lower()} {sym.name}")
+            self.fail(["preemptible"], f"to the {sym.bind.lower()} {sym.name}")
         if i.lk and pc != a + 4:
-            self.fail(["calls nothing"], f"calls {pc:#x}")
+            self.fail(["calls_nothing"], f"calls {pc:#x}")
         if where is None or where[0] != self.section or not self.lo <= where[1] < self.hi:
-            self.fail(["branches only within the routine"], f"to {pc:#x}")
+            self.fail(["within_routine"], f"to {pc:#x}")
         return i.name in ("b", "bc") and where[0] != loc.section
 
     def returned(self, gpr, cr):
         c = self.entry["gpr"][4] & 0xFF
         broken = []
         if not (self.loaded and self.last == 0):
-            broken.append("every byte up to the terminator read")
+            broken.append("all_read")
         matches = [n for n, b in enumerate(self.string) if b == c]
         want = (self.p + matches[-1]) & MASK if matches else 0
         if gpr[3] != want:
-            broken.append("the result")
-        broken += [f"r{r} kept" for r in C.KEPT_GPR if gpr[r] != self.entry["gpr"][r]]
-        broken += [f"CR bit {b} kept" for b in C.KEPT_CR
+            broken.append("result")
+        broken += [C.claim("kept_gpr", r=r) for r in C.KEPT_GPR if gpr[r] != self.entry["gpr"][r]]
+        broken += [C.claim("kept_cr", b=b) for b in C.KEPT_CR
                    if (cr >> (31 - b) & 1) != (self.entry["cr"] >> (31 - b) & 1)]
         if broken:
             self.fail(broken, f"returns {gpr[3]:#x} having read {self.loaded} of "
@@ -437,7 +438,7 @@ def run(image, entry_address, extent, entry, memory, p, string):
         mon.stepped(out["gpr"][1], out["gpr"])
         a, loc = mon.prev
         if not (loc.insn.name == "bclr" or loc.insn.name == "bcctr" and not loc.insn.lk):
-            mon.fail(["the return to the caller"], f"a {loc.insn.mnemonic} to the caller's LR")
+            mon.fail(["return"], f"a {loc.insn.mnemonic} to the caller's LR")
         mon.returned(out["gpr"], out["cr"])
     except Broken as e:
         return e

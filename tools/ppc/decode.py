@@ -222,7 +222,8 @@ ORDERINGS = {"sync", "lwsync", "eieio", "isync"}
 TW_XO, MFTB_XO = 4, 371
 _XL19_CR = {257: "crand", 449: "cror", 193: "crxor", 225: "crnand", 33: "crnor",
             289: "creqv", 129: "crandc", 417: "crorc"}
-SPRS = {1: "xer", 8: "lr", 9: "ctr"}
+SPR_XER, SPR_LR, SPR_CTR = 1, 8, 9
+SPRS = {SPR_XER: "xer", SPR_LR: "lr", SPR_CTR: "ctr"}
 # The time base, which mftb and mfspr read (and only a supervisor writes):
 # a value that the routine cannot know.
 TIME_BASE = {268: "tbl", 269: "tbu"}
@@ -483,6 +484,69 @@ def encode_d(op, rt, ra, imm):
 NOP = encode_d(24, 0, 0, 0)
 BLR = 0x4E800020  # bclr 20,0: a return
 BL = 18 << 26 | 1  # b with LK: a call, its displacement apart
+BCTR, MTLR = 0x4E800420, 0x7C0803A6  # bcctr 20,0; mtspr LR,r0
+MR = 0x7C000378  # or rA,rS,rS (mr): rS in bits 6-10 and 16-20, rA in 11-15
+FMR = 0xFC000090  # fmr f0,f0, which the decoder refuses
+MFCR_R12, BCL_NEXT = (31 << 26) | (12 << 21) | (19 << 1), 0x429F0005  # mfcr r12; bcl 20,31,.+4
+
+
+def with_imm(word, imm):
+    """The word with its 16-bit immediate (or displacement) replaced."""
+    return (word & ~0xFFFF) | (imm & 0xFFFF)
+
+
+def with_disp(word, disp):
+    """A conditional branch's word with its displacement replaced."""
+    return (word & ~0xFFFC) | (disp & 0xFFFC)
+
+
+def branch(disp):
+    """b: an unconditional branch by disp bytes."""
+    return 0x48000000 | (disp & 0x03FFFFFC)
+
+
+def beq(crf, branch_word):
+    """A beq on crf to where an island's `b` (branch_word) goes, from the same word."""
+    return (16 << 26) | (12 << 21) | ((4 * crf + 2) << 16) | (branch_word & 0xFFFC)
+
+
+def cmpwi(crf, ra, imm):
+    return (11 << 26) | (crf << 23) | (ra << 16) | (imm & 0xFFFF)
+
+
+def mr(dest, src):
+    return MR | (src << 21) | (dest << 16) | (src << 11)
+
+
+def mr_dot(dest, src):
+    """mr. (or. rA,rS,rS): a copy that also sets CR0 from it."""
+    return mr(dest, src) | 1
+
+
+def subf(rd, ra, rb):
+    return (31 << 26) | (rd << 21) | (ra << 16) | (rb << 11) | (40 << 1)
+
+
+def rlwinm(ra, rs, sh, mb, me):
+    return (21 << 26) | (rs << 21) | (ra << 16) | (sh << 11) | (mb << 6) | (me << 1)
+
+
+def clrlwi(ra, rs, n):
+    return rlwinm(ra, rs, 0, n, 31)
+
+
+def crclr(bit):
+    """crxor bit,bit,bit."""
+    return (19 << 26) | (bit << 21) | (bit << 16) | (bit << 11) | (193 << 1)
+
+
+def spr(op, reg, number):
+    """mfspr (op 339) or mtspr (467) of reg."""
+    return (31 << 26) | (reg << 21) | ((number & 31) << 16) | ((number >> 5) << 11) | (op << 1)
+
+
+def mfxer(rt):
+    return spr(339, rt, SPR_XER)
 
 # Every load and store by name, with its access.
 ACCESSES = {name: acc for name, acc in

@@ -98,7 +98,8 @@ def _refuse_far_conditional(program, start):
 
 
 def violated(claims):
-    return "violated: " + ", ".join(claims)
+    """A failure's words for the claims broken, each a contract.Claim or its key."""
+    return C.violated(claims)
 
 
 class Question(Policy):
@@ -145,7 +146,7 @@ class Question(Policy):
         return model
 
     def call(self, path, loc, name):
-        self.fail(path, f"{loc}: {violated(['calls nothing'])}: calls {name}")
+        self.fail(path, f"{loc}: {violated(['calls_nothing'])}: calls {name}")
 
     def check(self, path, loc, claims, what):
         """Each (name, fact) of claims holds on the path, or Failed names one."""
@@ -154,7 +155,7 @@ class Question(Policy):
         if cex is None:
             return
         broken = [n for n, f in claims if z3.is_false(cex.eval(f, model_completion=True))]
-        failed = Failed(f"{loc}: {what}: {violated(broken or ['all of it'])}", cex)
+        failed = Failed(f"{loc}: {what}: {violated(broken or [C.ALL_OF_IT])}", cex)
         failed.claims = [(n, f) for n, f in claims if n in broken]  # the report shows their values
         raise failed
 
@@ -189,7 +190,7 @@ class Question(Policy):
             return _signed32(d.as_long())
         d = self.fixed_offset(path, r1)
         if d is None:
-            self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 is no fixed offset from its entry value")
+            self.fail(path, f"{loc}: {violated(['constant_stack'])}: r1 is no fixed offset from its entry value")
         return d
 
     def word_at(self, path, d):
@@ -205,22 +206,22 @@ class Question(Policy):
             return
         old, new = self.r1_offset(path, loc, r1_before), self.r1_offset(path, loc, r1)
         if new > 0:
-            self.fail(path, f"{loc}: {violated(['r1 never above its entry value'])}: r1 at entry r1{new:+d}")
+            self.fail(path, f"{loc}: {violated(['r1_above_entry'])}: r1 at entry r1{new:+d}")
         if -new > C.FRAME_MAX:
-            self.fail(path, f"{loc}: {violated(['constant stack use'])}: r1 at entry r1{new:+d}, "
+            self.fail(path, f"{loc}: {violated(['constant_stack'])}: r1 at entry r1{new:+d}, "
                             f"below the {C.FRAME_MAX} bytes that the proof takes")
         path.low = min(path.low, new)
         if new < old:
             word = self.word_at(path, new)
             if word is None or not self.solver.valid(self.facts(path), word == self.e.r1 + old):
-                self.fail(path, f"{loc}: {violated(['the back chain'])}: r1 moves to entry r1{new:+d}, "
+                self.fail(path, f"{loc}: {violated(['back_chain'])}: r1 moves to entry r1{new:+d}, "
                                 f"and the word there is not the old r1 (entry r1{old:+d})")
             path.chain += ((new, old),)
         else:
             # Popped to a frame's bottom or to the entry r1: r1 never rests
             # inside a frame, where the word at r1 is no back chain.
             if new != 0 and all(c[0] != new for c in path.chain):
-                self.fail(path, f"{loc}: {violated(['the back chain'])}: r1 moves up to entry r1{new:+d}, "
+                self.fail(path, f"{loc}: {violated(['back_chain'])}: r1 moves up to entry r1{new:+d}, "
                                 f"inside a frame, not to a frame's bottom")
             path.chain = tuple(c for c in path.chain if c[0] >= new)
         path.frame = {k: v for k, v in path.frame.items() if k >= new}
@@ -246,13 +247,13 @@ class Question(Policy):
             elif k in path.frame:
                 out.append(path.frame[k])
             else:
-                self.fail(path, f"{loc}: {violated(['reads only the stack bytes that it stored'])}: "
+                self.fail(path, f"{loc}: {violated(['stack_read'])}: "
                                 f"reads entry r1{k:+d}")
         return join_bytes(out)
 
     def store(self, path, loc, address, size, value):
         d = self.stack_offset(path, address)
-        claim = violated(["stores only into its own frame"])
+        claim = violated(["store"])
         if d is None:
             self.fail(path, f"{loc}: {claim}: stores {size} bytes off the stack")
         i = loc.insn
@@ -262,7 +263,7 @@ class Question(Policy):
             self.fail(path, f"{loc}: {claim}: stores at entry r1{d:+d}, r1 at entry r1{r1_after:+d}")
         for bottom, _ in path.chain:
             if d < bottom + 4 and bottom < d + size:
-                self.fail(path, f"{loc}: {violated(['the back chain'])}: stores at entry r1{d:+d}, "
+                self.fail(path, f"{loc}: {violated(['back_chain'])}: stores at entry r1{d:+d}, "
                                 f"over the back chain word of the frame at entry r1{bottom:+d}")
         stored = bytes_of(value, size)
         self.lr_save_store(path, loc, d, stored)
@@ -281,7 +282,7 @@ class Question(Policy):
         wrong = [byte == lr[d + j - lo] for j, byte in enumerate(stored)
                  if lo <= d + j < hi and not byte.eq(lr[d + j - lo])]
         if wrong:
-            self.check(path, loc, [("only the entry LR in the caller's LR save word", z3.And(*wrong))],
+            self.check(path, loc, [(C.claim("lr_save_store"), z3.And(*wrong))],
                        f"a store at entry r1{d:+d}, into the caller's LR save word")
 
     def aligned(self, path, address, size):
@@ -312,7 +313,7 @@ class Question(Policy):
             self.model_of(path)  # a path that cannot happen is dropped
             raise Refused(f"{loc}: an indirect call to an address that is no function that the "
                           "object names, nor its own code")
-        self.fail(path, f"{loc}: {violated(['the return to the caller'])}: "
+        self.fail(path, f"{loc}: {violated(['return'])}: "
                         f"a {loc.insn.name} to neither the caller's LR nor the object's code")
 
     def branch(self, path, loc, where):
@@ -323,9 +324,9 @@ class Question(Policy):
         self.preemptible(path, loc)
         section, lo, hi = self.e.extent
         if loc.insn.lk and where != (loc.section, loc.offset + 4):
-            self.fail(path, f"{loc}: {violated(['calls nothing'])}: calls {where[0]}+{where[1]:#x}")
+            self.fail(path, f"{loc}: {violated(['calls_nothing'])}: calls {where[0]}+{where[1]:#x}")
         if where[0] != section or not lo <= where[1] < hi:
-            self.fail(path, f"{loc}: {violated(['branches only within the routine'])}: "
+            self.fail(path, f"{loc}: {violated(['within_routine'])}: "
                             f"to {where[0]}+{where[1]:#x}, outside {section}+[{lo:#x}, {hi:#x})")
 
     def stub(self, path, loc, where):
@@ -343,7 +344,7 @@ class Question(Policy):
     def preemptible(self, path, loc):
         sym = loc.symbol
         if sym is not None and sym.bind != "LOCAL":
-            self.fail(path, f"{loc}: {violated(['no branch to a preemptible symbol'])}: "
+            self.fail(path, f"{loc}: {violated(['preemptible'])}: "
                             f"to the {sym.bind.lower()} {sym.name}, which another definition takes over")
 
 
@@ -359,7 +360,7 @@ class Induction(Question):
     def string_load(self, path, loc, address, size):
         g, e = path.ghost, self.e
         if size != 1:
-            self.fail(path, f"{loc}: {violated(['byte loads only'])}: a load of {size} bytes")
+            self.fail(path, f"{loc}: {violated(['byte_load'])}: a load of {size} bytes")
         self.check(path, loc, C.read_claims(e, g, address), "a load of the string")
         self.byte_names += 1
         b = z3.BitVec(f"byte{self.byte_names}", 8)
@@ -858,9 +859,7 @@ class Inductive:
         run = f"on a run: p={p:#x}, ch={regs['gpr'][4]:#x}, L={len(string) - 1}, bytes " + \
             " ".join(f"{b:02x}" for b in string[:24]) + (" ..." if len(string) > 24 else "")
         for f in failures:
-            named = re.search(r"violated: (.*?)(?::| \(|$)", str(f))
-            claims = [n.strip() for n in named.group(1).split(",")] if named else []
-            if set(claims) & set(broken.claims):
+            if set(C.named_in(str(f))) & set(broken.claims):
                 out = Failed(f"{f} ({run})", f.model)
                 out.claims = getattr(f, "claims", ())  # for the report, as Question.check keeps them
                 return out
@@ -926,7 +925,7 @@ class Inductive:
                 show = [f"{_signed32(v.as_long()):+d}"
                         if z3.is_bv_value(v) else f" + {_show(v)}" for v in r1]
                 where = f"{a.where[0]}+{a.where[1]:#x}"
-                raise Failed(f"{where}: {violated(['constant stack use'])}: r1 at the loop head is "
+                raise Failed(f"{where}: {violated(['constant_stack'])}: r1 at the loop head is "
                              f"entry r1{show[1]} on one arrival, entry r1{show[0]} on another")
             raise Refused(f"{a.where}: arrivals with different stacks (frames pushed)")
         met = t.meet(a)
@@ -993,12 +992,12 @@ class Bounded(Question):
     def string_load(self, path, loc, address, size):
         n, e = path.loads, self.e
         if size != 1:
-            self.fail(path, f"{loc}: {violated(['byte loads only'])}: a load of {size} bytes")
+            self.fail(path, f"{loc}: {violated(['byte_load'])}: a load of {size} bytes")
         if n > self.length:
-            self.fail(path, f"{loc}: {violated(['only after a non-zero byte'])}: "
+            self.fail(path, f"{loc}: {violated(['nonzero'])}: "
                             f"load #{n} reads past the terminator")
         if not z3.is_true(z3.simplify(address == e.p + n)):
-            self.check(path, loc, [("the address of byte k", address == e.p + n)], f"load #{n}")
+            self.check(path, loc, [(C.claim("address"), address == e.p + n)], f"load #{n}")
         self.clear_of_stores(path)
         path.loads += 1
         return self.bytes[n]
@@ -1006,9 +1005,9 @@ class Bounded(Question):
     def ret(self, path, loc):
         e, m = self.e, path.m
         if path.loads != self.length + 1:
-            self.fail(path, f"{loc}: {violated(['every byte up to the terminator read'])}: "
+            self.fail(path, f"{loc}: {violated(['all_read'])}: "
                             f"returns having read {path.loads} of the {self.length + 1} bytes")
-        self.check(path, loc, [("the result", m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
+        self.check(path, loc, [(C.claim("result"), m.gpr[3] == C.bounded_result(e, self.bytes))] + e.kept(m),
                    "the return")
         self.returns.append(path.condition())
         self.reached(path)
@@ -1086,7 +1085,7 @@ def _bounded_length(program, begin, length, solver):
         else:
             cex = solver.counterexample(assumed, z3.Or(*q.returns))
         if cex is not None:
-            raise Failed(f"{violated(['every string returns'])}: a string of length {length} "
+            raise Failed(f"{violated(['every_string_returns'])}: a string of length {length} "
                          "on which no path returns", cex)
     except Failed as f:
         f.question = q  # whose terms the counterexample gives values to
@@ -1137,20 +1136,20 @@ class NullPath(Question):
         where = section_offset(self.program, self.solver, self.facts(path), address, self.in_data)
         if where is None or not self.in_data(*where):
             through_p = z3.is_bv_value(z3.simplify(address - self.e.p))
-            self.fail(path, f"{loc}: {violated(['p never read' if through_p else 'reads only its own frame and data'])}"
+            self.fail(path, f"{loc}: {violated(['p_never_read' if through_p else 'own_data_only'])}"
                             " (p is null)")
         return self.program.read(*where, size)
 
-    def pointer_string(self, path, loc, term, what):
+    def pointer_string(self, path, loc, term, claim):
         where = section_offset(self.program, self.solver, self.facts(path), term,
                                lambda name, d: d < self.program.sections[name].size)
         if where is None:
-            self.fail(path, f"{loc}: {violated([what])}: not a pointer into the object's data")
+            self.fail(path, f"{loc}: {violated([claim])}: not a pointer into the object's data")
         return self.program.string(*where)
 
     def call(self, path, loc, name):
         if name != self.callee:
-            self.fail(path, f"{loc}: {violated(['calls only ' + self.callee])}: calls {name}")
+            self.fail(path, f"{loc}: {violated([C.claim('calls_only', callee=self.callee)])}: calls {name}")
         m = path.m
         self.check(path, loc, C.call_claims(m, self.line), f"the call of {name}")
         if loc.plt is not None:
@@ -1159,15 +1158,15 @@ class NullPath(Question):
         if loc.plt_call:
             self.check(path, loc, C.inline_plt_claims(m, self.program.directs[name], self.program.externals[name]),
                        f"the inline PLT call of {name}")
-        for reg, what, want in C.null_arguments(self.file):
-            got = self.pointer_string(path, loc, m.gpr[reg], f"{what} in r{reg}")
+        for reg, claim, want in C.null_arguments(self.file):
+            got = self.pointer_string(path, loc, m.gpr[reg], claim)
             if got != want:
-                self.fail(path, f"{loc}: {violated([what + ' in r' + str(reg)])}: {got!r}, not {want!r}")
+                self.fail(path, f"{loc}: {violated([claim])}: {got!r}, not {want!r}")
         d = self.r1_offset(path, loc, m.gpr[1])
         # The callee writes below the r1 it gets and at 4(r1): all of that
         # must be the routine's own frame, which the back chain links.
         if d + C.LR_SAVE[1] > 0:
-            self.fail(path, f"{loc}: {violated(['r1 the bottom of its own frame at the call'])}: "
+            self.fail(path, f"{loc}: {violated(['frame_at_call'])}: "
                             f"r1 at entry r1{d:+d}")
         self.chain_at_call(path, loc, d)
         path.calls.append(loc)
@@ -1198,7 +1197,7 @@ class NullPath(Question):
         link: each frame's word is the r1 of the frame above, and none lies
         in the callee's LR save word, which the callee writes."""
         above = dict(path.chain)
-        claim = violated(["the back chain at the call"])
+        claim = violated(["back_chain_at_call"])
         at = d
         while at != 0:
             word = self.word_at(path, at)
@@ -1227,13 +1226,13 @@ class NullPath(Question):
             where = f"the LR save word at entry r1{top + C.LR_SAVE[0]:+d}, the return address " \
                     f"of the frame at entry r1{at:+d},"
             if word is None:
-                self.fail(path, f"{loc}: {violated(['return addresses in the LR save words at the call'])}: "
+                self.fail(path, f"{loc}: {violated(['return_addresses'])}: "
                                 f"{where} holds nothing "
                                 "that the routine stored")
             if not any(word.eq(w) for w in wants):
                 want = "the entry LR" if top == 0 else \
                     "the entry LR nor the return address of a call that the path made"
-                self.check(path, loc, [("return addresses in the LR save words at the call",
+                self.check(path, loc, [(C.claim("return_addresses"),
                                         z3.Or(*[word == w for w in wants]))],
                            f"{where} not {want}")
             at = top
@@ -1241,7 +1240,7 @@ class NullPath(Question):
     def ret(self, path, loc):
         e, m = self.e, path.m
         if len(path.calls) != 1:
-            self.fail(path, f"{loc}: {violated(['one call of ' + self.callee])}: "
+            self.fail(path, f"{loc}: {violated([C.claim('one_call', callee=self.callee)])}: "
                             f"returns after {len(path.calls)} calls")
         self.check(path, loc, C.null_return_claims(e, m), "the return")
         self.returns += 1
@@ -1254,7 +1253,7 @@ def null_path(program, entry_symbol, callee, file, line, solver):
     start = begin.path(solver, [begin.e.p == 0], "the assumptions of the null path are unsatisfiable")
     explore(program, solver, q, [start])
     if q.returns == 0:
-        raise Failed(f"{violated(['the null path returns'])}: no path returns")
+        raise Failed(f"{violated(['null_returns'])}: no path returns")
     return q
 
 
@@ -1263,8 +1262,8 @@ def one_body(program, names):
     first = syms[0]
     for s in syms:
         if s.bind != "GLOBAL":
-            raise Failed(f"{violated(['one body'])}: {s.name} is {s.bind}, not a global function")
+            raise Failed(f"{violated(['one_body'])}: {s.name} is {s.bind}, not a global function")
         if (s.section, s.value, s.size) != (first.section, first.value, first.size):
-            raise Failed(f"{violated(['one body'])}: {s.name} is not the body of {first.name}: "
+            raise Failed(f"{violated(['one_body'])}: {s.name} is not the body of {first.name}: "
                          f"{s.section}+{s.value:#x} size {s.size}")
     return first

@@ -6,7 +6,7 @@
 NAME", with its counterexample, and for the result what was returned and
 what was expected) or a refusal ("refused: WHY", such as "refused:
 resource limit N reached"), apart; and what the proofs assumed. tools/prove
-is its command; tests/proof.py uses it for the mutants. Every run ends with
+is its command; tests/proof uses it for the mutants. Every run ends with
 "N passed, N failed", a refusal counted as failed; the exit status tells a
 violation from a refusal (status.py)."""
 import os
@@ -18,7 +18,6 @@ import z3
 
 from ppc import contract as C
 from ppc import linked, prove, run, status
-from ppc.semantics import Machine
 
 NULL_CHECK = re.compile(r"\bp\s*==\s*(nullptr|NULL|0)\b")
 METHODS = ("body", "null", "inductive", "bounded")
@@ -132,69 +131,9 @@ def spans(numbers):
     return ", ".join(f"{a} to {b}" if a != b else f"{a}" for a, b in out)
 
 
-# -- the claims by name, and what the proofs assume
-#
-# The rules that the engine (prove.py) checks by name besides the
-# contract's (contract.py), which are read from the contract's own
-# functions below: one body; the stack's and the return's, which every
-# method that runs the code checks; the normal path's; and the null path's.
-BODY_RULES = ("one body",)
-STACK_RULES = ("constant stack use", "r1 never above its entry value", "the back chain",
-               "reads only the stack bytes that it stored", "stores only into its own frame",
-               "only the entry LR in the caller's LR save word", "the return to the caller",
-               "no branch to a preemptible symbol")
-NORMAL_RULES = ("byte loads only", "calls nothing", "branches only within the routine",
-                "termination")
-BOUNDED_RULES = ("every string returns",)
-NULL_RULES = ("calls only {callee}", "one call of {callee}", "r1 the bottom of its own frame at the call",
-              "the back chain at the call", "return addresses in the LR save words at the call",
-              "p never read", "reads only its own frame and data",
-              "the null path returns")
-
-
-class _Named:
-    """The contract's claims, named by its own functions on a fresh state."""
-
-    def __init__(self):
-        self.e = C.Entry(Machine.fresh("named."), [])
-        self.g = {name: z3.BitVec(f"named.{name}", bits) for name, bits in C.GHOST.items()}
-        self.m = Machine.fresh("named.at.")
-        self.word = z3.BitVec("named.word", 32)
-
-    def names(self, claims):
-        return [n for n, _ in claims]
-
-    def loads(self):
-        return self.names(C.read_claims(self.e, self.g, self.word))
-
-    def normal_return(self):
-        return self.names(C.return_claims(self.e, self.g, self.m))
-
-    def call(self, file, line):
-        return [f"{what} in r{reg}" for reg, what, _ in C.null_arguments(file)] + \
-            self.names(C.call_claims(self.m, line))
-
-    def plt_call(self):
-        return self.names(C.plt_call_claims(self.m, self.word))
-
-    def inline_plt_call(self):
-        return self.names(C.inline_plt_claims(self.m, z3.Bool("named.direct"), self.word))
-
-    def null_return(self):
-        return self.names(C.null_return_claims(self.e, self.m))
-
-    def reserved(self):
-        return self.names(self.e.reserved_claims(self.m))
-
-    def results(self):
-        """The claims on the value that a return gives, r3."""
-        claims = C.return_claims(self.e, self.g, self.m) + C.null_return_claims(self.e, self.m)
-        return {n for n, f in claims if z3.is_eq(f) and f.arg(0).eq(self.m.gpr[3])}
-
-
-NAMED = _Named()
+# -- the claims by name (contract.CLAIMS), and what the proofs assume
 # The claims whose violation shows what was returned and what was expected.
-RESULT_CLAIMS = NAMED.results()
+RESULT_CLAIMS = {key for key, row in C.CLAIMS.items() if row.result}
 
 
 def _registers(gprs, crs, between=", "):
@@ -207,18 +146,17 @@ def _registers(gprs, crs, between=", "):
     return between.join(out)
 
 
-def _grouped(names):
+def _grouped(claims):
     """The kept registers' claims grouped: 'r1 kept', 'r2 kept' as 'r1, r2 kept'."""
-    out, kept = [], {"r": [], "CR bit": []}
-    for n in names:
-        m = re.fullmatch(r"(r|CR bit) ?(\d+) kept", n)
-        if m:
+    out, kept = [], {"kept_gpr": [], "kept_cr": []}
+    for c in claims:
+        if c.key in kept:
             if not any(kept.values()):
                 out.append(None)  # where the kept registers go
-            kept[m.group(1)].append(int(m.group(2)))
+            kept[c.key].extend(c.params.values())
         else:
-            out.append(n)
-    group = _registers(kept["r"], kept["CR bit"], " and ")
+            out.append(str(c))
+    group = _registers(kept["kept_gpr"], kept["kept_cr"], " and ")
     return [f"{group} kept" if n is None else n for n in out]
 
 
@@ -230,19 +168,13 @@ def _calls(program):
 
 def claims(t, method, line=None):
     """The names of the claims that `method` proves of the target, in the
-    order that a run meets them."""
-    if method == "body":
-        return list(BODY_RULES)
+    order that a run meets them (contract.listed)."""
+    values, calls = {"callee": t.callee}, []
     if method == "null":
+        values["line"] = line if line is not None else check_line(t.source)
         stub, inline = _calls(t.loaded())
-        names = [r.format(callee=t.callee) for r in NULL_RULES[:2]] + \
-            NAMED.call(t.file.encode(), line if line is not None else check_line(t.source)) + \
-            (NAMED.plt_call() if stub else []) + (NAMED.inline_plt_call() if inline else []) + \
-            list(NULL_RULES[2:-1]) + NAMED.null_return() + list(NULL_RULES[-1:])
-    else:
-        names = NAMED.loads() + NAMED.normal_return() + list(NORMAL_RULES) + \
-            (list(BOUNDED_RULES) if method == "bounded" else [])
-    return _grouped(names + NAMED.reserved() + list(STACK_RULES))
+        calls = [kind for kind, made in (("plt", stub), ("inline_plt", inline)) if made]
+    return _grouped(C.listed(method, values, calls))
 
 
 def assumptions(t, methods):
@@ -305,7 +237,7 @@ def _values(f, q=None):
         return text
     p = f.model.eval(q.e.p, model_completion=True).as_long() if q is not None else None
     for name, fact in getattr(f, "claims", ()):
-        if name in RESULT_CLAIMS and z3.is_eq(fact):
+        if name.key in RESULT_CLAIMS and z3.is_eq(fact):
             got, want = (f.model.eval(fact.arg(i), model_completion=True).as_long() for i in (0, 1))
             text += f": returned {_address(got, p)}, expected {_address(want, p)}"
     return text
