@@ -5,14 +5,15 @@
 # form's object what it is, the tools that rewrite it, and the forms in which
 # the library's sources are built. They are decided here alone: a toolchain
 # file names the compilers and the machine, and any one that names the same
-# compilers gives the same objects. sys/lib/libkern/libkern.mk gives a
-# kernel's own make the same flags (tests/libkern_mk.sh holds it to them).
+# compilers gives the same objects. The flags and the prefix's rule are
+# sys/lib/libkern's libkern.flags and prefix_symbols.sh, which a kernel's
+# own make reads through libkern.mk too.
 #
 #   libkern_add_object(NAME SOURCE)  the kernel's own form: not
 #                                    position-independent, the names as the
 #                                    source spells them
 #   libzelk_add_object(NAME SOURCE)  the library form of the kernel:
-#                                    position-independent, SYMBOL_PREFIX on
+#                                    position-independent, ZELK_SYMBOL_PREFIX on
 #                                    every external symbol
 #   zelk_add_target(NAME DELIVERY INCLUDE_DIR)
 #                                    zelk::NAME, the object that the target
@@ -39,73 +40,73 @@ if(CMAKE_TOOLCHAIN_FILE AND NOT CMAKE_CROSSCOMPILING)
 		"system. Delete the tree (make clean) and run make again.")
 endif()
 
-# Kept in the cache: a tree keeps the prefix it was last given.
-set(SYMBOL_PREFIX "zelkns_" CACHE STRING
-	"Prefix that the library form puts on every external symbol")
-# It becomes part of C names, so it must be a C identifier itself, and one
-# that gives no name reserved to the implementation: none that begins with
-# two underscores or with an underscore and a capital (C and C++), and none
-# that holds two underscores in a row (C++, whose callers include the header
-# too).
-set(_zelk_prefix_refusal "")
-if(NOT SYMBOL_PREFIX MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-	string(CONCAT _zelk_prefix_refusal "SYMBOL_PREFIX must match [A-Za-z_][A-Za-z0-9_]*, "
-		"so that C can name the prefixed symbols; it is '${SYMBOL_PREFIX}'")
-elseif(SYMBOL_PREFIX MATCHES "^_[_A-Z]" OR SYMBOL_PREFIX MATCHES "__")
-	string(CONCAT _zelk_prefix_refusal "SYMBOL_PREFIX must not begin with two underscores or "
-		"with an underscore and a capital letter, nor hold two underscores in a "
-		"row: it would give names such as ${SYMBOL_PREFIX}strrchr, which are "
-		"reserved to the compiler and its C library; it is '${SYMBOL_PREFIX}'")
+# Under add_subdirectory(), the parent's project is the objects' own: one
+# for another processor, or whose pointers are not 32 bits wide, is refused
+# by name, as the installed package refuses it (ZelkMachine.cmake). The
+# tree's own build may be for the host, whose tests run the sources under
+# the sanitizers.
+if(NOT PROJECT_IS_TOP_LEVEL)
+	include(${CMAKE_CURRENT_LIST_DIR}/ZelkMachine.cmake)
+	if(NOT _zelk_refusal STREQUAL "")
+		message(FATAL_ERROR "${_zelk_refusal}")
+	endif()
 endif()
+
+# Kept in the cache: a tree keeps the prefix it was last given. Which
+# prefixes the library form takes is sys/lib/libkern/prefix_symbols.sh's
+# to say, for this build and a kernel's make alike.
+set(ZELK_SYMBOL_PREFIX "zelkns_" CACHE STRING
+	"Prefix that the library form puts on every external symbol")
+set(ZELK_PREFIX_SCRIPT ${PROJECT_SOURCE_DIR}/sys/lib/libkern/prefix_symbols.sh)
+execute_process(COMMAND sh ${ZELK_PREFIX_SCRIPT} check ZELK_SYMBOL_PREFIX
+		"${ZELK_SYMBOL_PREFIX}"
+	RESULT_VARIABLE _zelk_prefix_status ERROR_VARIABLE _zelk_prefix_refusal
+	ERROR_STRIP_TRAILING_WHITESPACE)
 # cmake keeps a value given with -D in the cache even when the configure
 # then stops, and every later configure of the tree would stop on it too.
 # So a refused prefix is put back to the last one the tree took, or taken
 # out in a new tree (which then takes the default), before the configure
 # stops: the next one, given no prefix, passes.
-if(NOT _zelk_prefix_refusal STREQUAL "")
+if(NOT _zelk_prefix_status EQUAL 0)
 	if(DEFINED ZELK_ACCEPTED_SYMBOL_PREFIX)
-		set_property(CACHE SYMBOL_PREFIX PROPERTY VALUE "${ZELK_ACCEPTED_SYMBOL_PREFIX}")
+		set_property(CACHE ZELK_SYMBOL_PREFIX PROPERTY VALUE "${ZELK_ACCEPTED_SYMBOL_PREFIX}")
 	else()
-		unset(SYMBOL_PREFIX CACHE)
+		unset(ZELK_SYMBOL_PREFIX CACHE)
 	endif()
 	message(FATAL_ERROR "${_zelk_prefix_refusal}")
 endif()
-set(ZELK_ACCEPTED_SYMBOL_PREFIX "${SYMBOL_PREFIX}" CACHE INTERNAL
+set(ZELK_ACCEPTED_SYMBOL_PREFIX "${ZELK_SYMBOL_PREFIX}" CACHE INTERNAL
 	"The last prefix that the tree took")
-message(NOTICE "${PROJECT_BINARY_DIR}: SYMBOL_PREFIX=${SYMBOL_PREFIX}")
 set(ZELK_SANITIZE "" CACHE STRING
 	"Host builds: sanitizers for the objects and the tests (as -fsanitize=)")
 option(ZELK_FUZZ "Host builds with clang: the objects carry libFuzzer's coverage, and the fuzz target is built" OFF)
 
-# The object's code, for every form. -nostdinc keeps it honest: no header
-# but the kernel's own can be reached.
-set(ZELK_CODE_FLAGS
-	-std=c++20 -O2
-	-ffreestanding -nostdinc -fno-builtin -fno-exceptions -fno-rtti
-	-fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
-	-Wall -Wextra -Werror -Wconversion)
-# What the target, 32-bit PowerPC, asks of kernel code: the hard-float ABI,
-# and no vector registers, which the kernel does not save. Calls from
-# position-independent code go through the secure PLT, as the target's C
-# library does (GCC's default there, not clang's). Loops are not padded to
-# an alignment (-falign-loops=1, which GCC and clang both take): the
-# padding's no-ops run on every entry to a loop, and the library's loops
-# are short scans entered often, on cores that fetch a few instructions a
-# cycle whatever their alignment. A host build, which tests the sources
-# under the sanitizers, takes the host's own code generation.
+# The flags of each form, as sys/lib/libkern/libkern.flags lists them (it
+# says why of each), for this build and a kernel's make alike: the defaults
+# and the code, and then the processor's, which a host build, testing the
+# sources under the sanitizers, leaves out for the host's own code
+# generation; and each form's code generation, on top of that.
+set(ZELK_FLAGS_FILE ${PROJECT_SOURCE_DIR}/sys/lib/libkern/libkern.flags)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZELK_FLAGS_FILE})
+file(STRINGS ${ZELK_FLAGS_FILE} _zelk_flag_lines REGEX "^[a-z]+ +[^ ]")
+foreach(list defaults code powerpc kernel library)
+	set(_zelk_flags_${list} "")
+endforeach()
+foreach(line IN LISTS _zelk_flag_lines)
+	string(REGEX REPLACE "^([a-z]+) +(.*)$" "\\1;\\2" line "${line}")
+	list(POP_FRONT line list flag)
+	list(APPEND _zelk_flags_${list} ${flag})
+endforeach()
+set(ZELK_CODE_FLAGS ${_zelk_flags_defaults} ${_zelk_flags_code})
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(powerpc|ppc)$")
-	list(APPEND ZELK_CODE_FLAGS
-		-mhard-float -mno-altivec -mno-vsx -msecure-plt -falign-loops=1)
+	list(APPEND ZELK_CODE_FLAGS ${_zelk_flags_powerpc})
 elseif(CMAKE_CROSSCOMPILING)
 	message(FATAL_ERROR "The kernel support library is built for 32-bit "
 		"PowerPC, but the toolchain file names the processor "
 		"'${CMAKE_SYSTEM_PROCESSOR}' (CMAKE_SYSTEM_PROCESSOR powerpc or ppc).")
 endif()
-# Each form's code generation, on top of that: the kernel links its own form
-# at fixed addresses (the toolchain may default to PIE, so both are turned
-# off), and the library form is position-independent.
-set(ZELK_KERNEL_FORM_FLAGS -fno-pic -fno-pie)
-set(ZELK_LIBRARY_FORM_FLAGS -fPIC)
+set(ZELK_KERNEL_FORM_FLAGS ${_zelk_flags_kernel})
+set(ZELK_LIBRARY_FORM_FLAGS ${_zelk_flags_library})
 
 set(ZELK_KERNEL_INCLUDE_DIR ${PROJECT_SOURCE_DIR}/sys/lib/libkern)
 # The build root and the source root are mapped away, so that __FILE__ and
@@ -168,7 +169,7 @@ endif()
 
 # The prefix as a file, so that changing it rebuilds the prefixed objects.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/symbol_prefix.txt
-	CONTENT "${SYMBOL_PREFIX}\n")
+	CONTENT "${ZELK_SYMBOL_PREFIX}\n")
 
 # zelk_compile_kernel_object(TARGET SOURCE [FLAGS...]): an object library
 # built as kernel code, with FLAGS added.
@@ -202,14 +203,11 @@ endfunction()
 function(libzelk_add_object name source)
 	set(compiled libzelk_${name}_compile)
 	set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
-	set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/prefix_symbols.cmake)
 	zelk_compile_kernel_object(${compiled} ${source} ${ZELK_LIBRARY_FORM_FLAGS})
 	add_custom_command(OUTPUT ${out}
-		COMMAND ${CMAKE_COMMAND} -DNM=${ZELK_NM} -DOBJCOPY=${ZELK_OBJCOPY}
-			-DPREFIX=${SYMBOL_PREFIX} -DINPUT=$<TARGET_OBJECTS:${compiled}>
-			-DMAP=${CMAKE_CURRENT_BINARY_DIR}/${name}.symbols -DOUTPUT=${out}
-			-P ${script}
-		DEPENDS ${compiled} $<TARGET_OBJECTS:${compiled}> ${script}
+		COMMAND sh ${ZELK_PREFIX_SCRIPT} rename ZELK_SYMBOL_PREFIX ${ZELK_SYMBOL_PREFIX}
+			${ZELK_NM} ${ZELK_OBJCOPY} $<TARGET_OBJECTS:${compiled}> ${out}
+		DEPENDS ${compiled} $<TARGET_OBJECTS:${compiled}> ${ZELK_PREFIX_SCRIPT}
 			${PROJECT_BINARY_DIR}/symbol_prefix.txt
 		VERBATIM)
 	_zelk_deliver(libzelk_${name} ${out} libzelk library)

@@ -31,7 +31,7 @@ umask 022
 # the target's nm, and the folders (make's libdir, includedir), each under
 # the prefix unless absolute.
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
-symbol_prefix=$(cached SYMBOL_PREFIX)
+symbol_prefix=$(cached ZELK_SYMBOL_PREFIX)
 nm=$(cached ZELK_NM)
 nm=${nm:-$(cached CMAKE_NM)}
 under_prefix() { if [[ $1 == /* ]]; then echo "$1"; else echo "$prefix/$1"; fi; }

@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
-# Holds sys/lib/libkern/libkern.mk, the make fragment for kernels that
-# build their own sources, to the build's own rules, under GNU make and BSD
-# make (bmake): the sources and the flags that it names are the build's
-# (FLAGS_FILE, written from cmake/ZelkLibrary.cmake's lists), the objects
-# that it builds with no CXXFLAGS are the CMake build's to the byte, a
-# kernel's CXXFLAGS come after its defaults and before its code flags, a
-# -g build names neither the build folder nor the tree, the prefix that a
-# kernel's makefile sets is kept and held to the build's rules, the flags
-# of another ABI are refused by name, and its kernel form is proved.
+# Builds with sys/lib/libkern/libkern.mk, the make fragment for kernels
+# that build their own sources, as a kernel's makefile does, under GNU make
+# and BSD make (bmake): the objects that it builds with no CXXFLAGS are the
+# CMake build's to the byte (both read libkern.flags and
+# prefix_symbols.sh), a kernel's CXXFLAGS come after its defaults and
+# before its code flags, a -g build names neither the build folder nor the
+# tree, the kernel's own target stays make's default goal, a change of a
+# setting or of the header rebuilds the objects, the prefix that a kernel's
+# makefile sets is kept and any value is checked by name, the flags of
+# another ABI and the tools of another machine are refused by name with
+# nothing left behind, and its kernel form is proved.
 #
-#   libkern_mk.sh SOURCE_DIR BINARY_DIR FLAGS_FILE PREFIX KERNEL_OBJECT
-#                 LIBRARY_OBJECT NM OBJCOPY --cxx CXX... --prove PROOF...
+#   libkern_mk.sh SOURCE_DIR BINARY_DIR PREFIX KERNEL_OBJECT LIBRARY_OBJECT
+#                 NM OBJCOPY --cxx CXX... --prove PROOF...
 #
 # PROOF is the proof's command, to which the object and each method are added.
 set -uo pipefail
-source_dir=$1 binary_dir=$2 flags_file=$3 prefix=$4 kernel=$5 library=$6 nm=$7 objcopy=$8
-shift 8
+source_dir=$1 binary_dir=$2 prefix=$3 kernel=$4 library=$5 nm=$6 objcopy=$7
+shift 7
 cxx=() prove=()
 [[ ${1-} == --cxx ]] && shift
 while [[ $# -gt 0 && $1 != --prove ]]; do cxx+=("$1"); shift; done
@@ -28,21 +30,11 @@ prove=("$@")
 tally_scratch libkern-mk
 
 fragment=$source_dir/sys/lib/libkern/libkern.mk
-# Makefiles of a kernel's that include the fragment: one shows what it
-# names, a line each as FLAGS_FILE has it; one builds both forms.
+# A kernel's makefile that includes the fragment and builds both forms, as
+# the documents' example does: the include, then the kernel's own target.
 include='include ${LIBKERN_SRCTOP}/sys/lib/libkern/libkern.mk'
-shown() {
-	printf '%s\nshow:\n' "$include"
-	local line
-	for line in "defaults LIBKERN_DEFAULT_FLAGS" "code LIBKERN_CODE_FLAGS" \
-		"kernel LIBKERN_KERNEL_FORM_FLAGS" \
-		"library LIBKERN_LIBRARY_FORM_FLAGS" "paths LIBKERN_PATH_FLAGS" \
-		"cppflags LIBKERN_CPPFLAGS" "sources LIBKERN_SRCS"; do
-		printf "\t@echo '%s \${%s}'\n" "${line% *}" "${line#* }"
-	done
-}
 built() {
-	printf '%s\nall: ${LIBKERN_OBJS} ${LIBZELK_OBJS}\n' "$include"
+	printf '%s\nall: ${LIBKERN_OBJS} ${LIBZELK_OBJS}\n\t@echo kernel linked\n' "$include"
 }
 
 # make cannot name a file whose path holds a blank, and a kernel's make
@@ -64,73 +56,95 @@ place() {
 # whose settings (GNU make's long options among them) bmake cannot read.
 outer_make_cleared
 
+# The lists of libkern.flags, as the order test below reads them.
+flags_file=$source_dir/sys/lib/libkern/libkern.flags
+flags_of() { sed -n "$(printf 's/^%s  *//p;' "$@")" "$flags_file" | paste -sd' ' -; }
+
+# A copy of the sources that the fragment reads, whose header may be
+# touched: the rebuild cases' tree.
+copy=$work/copy
+mkdir -p "$copy/sys/lib" "$copy/common/lib/libc"
+cp -R "$source_dir/sys/lib/libkern" "$copy/sys/lib/"
+cp -R "$source_dir/common/lib/libc/string" "$copy/common/lib/libc/"
+
+# run DIR MAKE SETTINGS... GOAL...: the kernel's make in DIR, its output in
+# DIR/log.
+run() {
+	local dir=$1 make=$2
+	shift 2
+	(cd "$dir" && "$make" LIBKERN_SRCTOP="${srctop_of[$dir]-$srctop}" "$@") >"$dir/log" 2>&1
+}
+declare -A srctop_of=()
+# What the folder DIR holds that make left there, but the Makefile and log.
+left() { (cd "$1" && ls -A | grep -vx -e Makefile -e log -e libkern.settings | paste -sd' ' -); }
+
 for make in make bmake; do
 	if ! command -v "$make" >/dev/null; then
 		fail "$make: not installed (tools/install-deps installs it)"
 		continue
 	fi
-	mkdir -p "$work/$make/show" "$work/$make/build"
-	shown >"$work/$make/show/Makefile"
-	if ! (cd "$work/$make/show" && "$make" -s LIBKERN_SRCTOP="$srctop" \
-		LIBKERN_OBJTOP="$objtop" show) >"$work/$make/show.txt" 2>&1; then
-		fail "$make: the fragment does not read: $(head -c 400 "$work/$make/show.txt")"
-		continue
-	fi
-	while IFS= read -r line; do
-		line=${line//"$binary_dir"/$objtop}
-		line=${line//"$source_dir"/$srctop}
-		if [[ $line == "code "* ]]; then
-			# The build's code flags are the fragment's defaults, which
-			# the kernel's flags may change (the level and the
-			# warnings), and the code flags, which hold after them.
-			read -ra words <<<"${line#code }"
-			defaults=(defaults) code=(code)
-			for word in "${words[@]}"; do
-				if [[ $word == -[OW]* ]]; then defaults+=("$word"); else code+=("$word"); fi
-			done
-			lines=("${defaults[*]}" "${code[*]}")
-		else
-			lines=("$line")
-		fi
-		for line in "${lines[@]}"; do
-			what=${line%% *}
-			want=$(echo "$line" | tr -s ' ')
-			got=$(grep "^$what " "$work/$make/show.txt" | tr -s ' ' | sed 's/ $//')
-			if [[ $got == "$want" ]]; then
-				pass "$make: the fragment names the build's $what"
-			else
-				fail "$make: the fragment's $what: '${got#"$what" }', the build's '${want#"$what" }'"
-			fi
-		done
-	done <"$flags_file"
+	tools=(CXX="${cxx[*]}" NM="$nm" OBJCOPY="$objcopy")
 
 	# The objects of a kernel that gives no CXXFLAGS: given empty, since
 	# bmake's own rules give it -g.
-	built >"$work/$make/build/Makefile"
-	if ! (cd "$work/$make/build" && "$make" LIBKERN_SRCTOP="$srctop" CXXFLAGS= \
-		CXX="${cxx[*]}" NM="$nm" OBJCOPY="$objcopy" LIBZELK_SYMBOL_PREFIX="$prefix" all) \
-		>"$work/$make/build.log" 2>&1; then
-		fail "$make: the fragment's build failed: $(tail -c 600 "$work/$make/build.log")"
+	dir=$work/$make/build
+	mkdir -p "$dir"
+	built >"$dir/Makefile"
+	if ! run "$dir" "$make" CXXFLAGS= "${tools[@]}" LIBZELK_SYMBOL_PREFIX="$prefix" all; then
+		fail "$make: the fragment's build failed: $(tail -c 600 "$dir/log")"
 		continue
 	fi
 	for form in "kernel strrchr.o $kernel" "library strrchr.pico $library"; do
 		read -r name object cmake_object <<<"$form"
-		if cmp -s "$work/$make/build/$object" "$cmake_object"; then
+		if cmp -s "$dir/$object" "$cmake_object"; then
 			pass "$make: the fragment's $name form is the CMake build's, byte for byte"
 		else
 			fail "$make: the fragment's $name form differs from the CMake build's ($cmake_object)"
 		fi
 	done
 
+	# The documents' kernel makefile: the include, then the kernel's own
+	# target, which a plain make builds, and builds again only when
+	# something changed: a setting, the header.
+	dir=$work/$make/kernel
+	mkdir -p "$dir"
+	srctop_of[$dir]=$copy
+	printf '%s\nkernel: ${LIBKERN_OBJS} ${LIBZELK_OBJS}\n\t@echo kernel linked; touch kernel\n' \
+		"$include" >"$dir/Makefile"
+	settings=(CXXFLAGS= "${tools[@]}")
+	if run "$dir" "$make" "${settings[@]}" && [[ -f $dir/kernel && -f $dir/strrchr.o ]]; then
+		pass "$make: a plain make builds the kernel's own target, with the fragment's objects"
+	else
+		fail "$make: a plain make does not build the kernel: $(tail -c 400 "$dir/log")"
+	fi
+	run "$dir" "$make" "${settings[@]}"
+	expect "$make: made again with nothing changed, nothing is rebuilt: $(tail -c 300 "$dir/log")" \
+		test "$(grep -c -e ' -c ' "$dir/log")" = 0
+	# The header, touched a second later (a make that sees whole seconds
+	# would not see it otherwise).
+	sleep 1.1
+	touch "$copy/sys/lib/libkern/libkern.h"
+	for change in "the header|" "CXXFLAGS|CXXFLAGS=-O1" "the prefix|LIBZELK_SYMBOL_PREFIX=other_" \
+		"LIBZELK_PICFLAGS|LIBZELK_PICFLAGS=-fpic"; do
+		IFS='|' read -r what setting <<<"$change"
+		run "$dir" "$make" "${settings[@]}" ${setting:+"$setting"}
+		settings+=(${setting:+"$setting"})
+		expect "$make: a change of $what rebuilds both forms" \
+			test "$(grep -c -e ' -c ' "$dir/log")" = 2
+	done
+	names=$("$nm" --extern-only --portability "$dir/strrchr.pico" | awk '$1 !~ /^_[_A-Z]/ { print $1 }' | sort | paste -sd' ' -)
+	expect "$make: the rebuilt library form carries the new prefix: $names" \
+		test "$names" = "other_kern_assert other_rindex other_strrchr"
+
 	# A -g build, in the folder that make runs in by default: its paths
 	# are given from the build folder and the tree, whose own paths (of
 	# this test's scratch folder) it holds none of.
-	mkdir -p "$work/$make/debug"
-	built >"$work/$make/debug/Makefile"
-	if (cd "$work/$make/debug" && "$make" LIBKERN_SRCTOP="$srctop" CXXFLAGS=-g \
-		CXX="${cxx[*]}" NM="$nm" OBJCOPY="$objcopy" all) >"$work/$make/debug.log" 2>&1; then
+	dir=$work/$make/debug
+	mkdir -p "$dir"
+	built >"$dir/Makefile"
+	if run "$dir" "$make" CXXFLAGS=-g "${tools[@]}" all; then
 		for object in strrchr.o strrchr.pico; do
-			object=$work/$make/debug/$object
+			object=$dir/$object
 			named=$(grep -a -o -F -e "$work" -e "$(realpath "$work")" -e "$source_dir" \
 				-e "$binary_dir" "$object" | sort -u | paste -sd' ' -)
 			if ! grep -q -a -F .debug_info "$object"; then
@@ -142,14 +156,15 @@ for make in make bmake; do
 			fi
 		done
 	else
-		fail "$make: CXXFLAGS=-g: the build failed: $(tail -c 600 "$work/$make/debug.log")"
+		fail "$make: CXXFLAGS=-g: the build failed: $(tail -c 600 "$dir/log")"
 	fi
 
 	# The prefix, as a kernel's makefile sets it before the include (the
-	# fragment's default does not replace it), taken by the rules of the
-	# CMake build's SYMBOL_PREFIX: each external name the library form
-	# defines or calls carries it, but the names reserved to the
-	# implementation. Not set, it is zelkns_.
+	# fragment's default does not replace it), taken by prefix_symbols.sh,
+	# whose own rules tests/symbol_prefix.sh checks: each external name
+	# that the library form defines or calls carries it. Not set, it is
+	# zelkns_. A value that a shell would read as its own syntax is
+	# refused by name like any other.
 	prefix_case=0
 	while IFS='|' read -r given want why; do
 		prefix_case=$((prefix_case + 1))
@@ -161,8 +176,7 @@ for make in make bmake; do
 		else
 			{ echo "LIBZELK_SYMBOL_PREFIX = $given"; built; } >"$dir/Makefile"
 		fi
-		(cd "$dir" && "$make" LIBKERN_SRCTOP="$srctop" CXX="${cxx[*]}" NM="$nm" \
-			OBJCOPY="$objcopy" strrchr.pico) >"$dir/log" 2>&1
+		run "$dir" "$make" "${tools[@]}" strrchr.pico
 		status=$?
 		what="$make: LIBZELK_SYMBOL_PREFIX='$given' ($why)"
 		if [[ $want == taken ]]; then
@@ -174,25 +188,20 @@ for make in make bmake; do
 			else
 				pass "$what: taken: $names"
 			fi
-		elif [[ $status -ne 0 && ! -e $dir/strrchr.pico ]] &&
-			grep -q -- "LIBZELK_SYMBOL_PREFIX must.*; it is '$given'$" "$dir/log"; then
+		elif [[ $status -ne 0 && -z $(left "$dir") ]] &&
+			grep -q -F -- "LIBZELK_SYMBOL_PREFIX must" "$dir/log" &&
+			grep -q -F -- "; it is '$given'" "$dir/log"; then
 			pass "$what: refused: $(grep -m1 -- "LIBZELK_SYMBOL_PREFIX must" "$dir/log" | cut -c1-100)..."
 		else
-			fail "$what: not refused by name (status $status): $(tail -c 400 "$dir/log")"
+			fail "$what: not refused by name, or left $(left "$dir") (status $status): $(tail -c 400 "$dir/log")"
 		fi
 	done <<-'CASES'
 		(not set)|taken|the default
 		mykern_|taken|another identifier
-		k|taken|one letter
-		_k9_|taken|an underscore and a small letter first
-		|refused|empty
-		__|refused|reserved: two underscores first
-		__k_|refused|reserved: two underscores first
-		_K|refused|reserved: an underscore and a capital first
 		k__|refused|reserved in C++: two underscores in a row
-		9bad|refused|not an identifier: a digit first
-		a-b|refused|not an identifier: a dash
 		a b|refused|not an identifier: a blank
+		my'k_|refused|not an identifier: a quote
+		a"`x`;b|refused|not an identifier: a shell's quotes and commands
 	CASES
 
 	# The kernel's own flags, in each form's command: after the defaults,
@@ -204,10 +213,10 @@ for make in make bmake; do
 	for form in "kernel strrchr.o" "library strrchr.pico"; do
 		read -r name target <<<"$form"
 		read -ra words < <(cd "$work/$make/flags" && "$make" -n LIBKERN_SRCTOP="$srctop" \
-			CXX=c++ CXXFLAGS="${kernel_flags[*]}" "$target" 2>&1 |
-			sed -e ':a' -e '/\\$/{N; s/\\\n//; ba' -e '}' | grep -E '[[:space:]]-c ')
-		read -ra before <<<"$(sed -n 's/^defaults //p' "$work/$make/show.txt")"
-		read -ra after <<<"$(sed -n "s/^code //p; s/^$name //p" "$work/$make/show.txt")"
+			"${tools[@]}" CXXFLAGS="${kernel_flags[*]}" "$target" 2>&1 |
+			sed -e ':a' -e '/\\$/{N; s/\\\n//; ba' -e '}' | grep -E '[[:space:]]-c ' | grep -v '^@\?set ')
+		read -ra before <<<"$(flags_of defaults)"
+		read -ra after <<<"$(flags_of code powerpc "$name")"
 		# Each word's place in the command, -1 if absent; every list
 		# must stand wholly before the next.
 		order=() missing=""
@@ -231,14 +240,24 @@ for make in make bmake; do
 		fi
 	done
 
-	# The flags of another ABI, refused by name at build time, whether
-	# they come in through CXXFLAGS or are added to the fragment's lists.
-	for case in "CXXFLAGS=-msoft-float strrchr.o -msoft-float" \
-		"CXXFLAGS=-msoft-float strrchr.pico -msoft-float" \
-		"CXXFLAGS=-mlittle-endian strrchr.o -mlittle-endian" \
-		"LIBKERN_CXXFLAGS+=-msoft-float strrchr.o -msoft-float" \
-		"LIBZELK_PICFLAGS=-fno-pic strrchr.pico LIBZELK_PICFLAGS='-fno-pic'"; do
-		read -r setting target named <<<"$case"
+	# What is refused, by name, at build time, leaving nothing behind: the
+	# flags of another ABI, whether they come in through CXXFLAGS or are
+	# added to the fragment's lists, and a compiler or binutils of another
+	# machine, or none (make's own defaults are the host's).
+	host_cxx=$(command -v g++ || command -v c++)
+	for case in "CXXFLAGS=-msoft-float|strrchr.o|-msoft-float is refused" \
+		"CXXFLAGS=-msoft-float|strrchr.pico|-msoft-float is refused" \
+		"CXXFLAGS=-mlittle-endian|strrchr.o|-mlittle-endian is refused" \
+		"CXXFLAGS=-m64|strrchr.o|-m64 is refused" \
+		"CXXFLAGS=-m64|strrchr.pico|-m64 is refused" \
+		"LIBZELK_SYMBOL_PREFIX=my'k_|strrchr.pico|; it is 'my'k_'" \
+		"LIBKERN_CXXFLAGS+=-msoft-float|strrchr.o|-msoft-float is refused" \
+		"LIBZELK_PICFLAGS=-fno-pic|strrchr.pico|LIBZELK_PICFLAGS='-fno-pic' is refused" \
+		"CXX=$host_cxx|strrchr.o|CXX is '$host_cxx', a compiler for" \
+		"CXX=|strrchr.pico|CXX is '', a compiler for" \
+		"OBJCOPY=$(command -v objcopy)|strrchr.pico|OBJCOPY is '$(command -v objcopy)', which does not read" \
+		"NM=$(command -v nm)|strrchr.pico|NM is '$(command -v nm)', which does not read"; do
+		IFS='|' read -r setting target named <<<"$case"
 		refusals=$((${refusals-0} + 1))
 		dir=$work/$make/refused-$refusals
 		mkdir -p "$dir"
@@ -248,13 +267,12 @@ for make in make bmake; do
 		else
 			built >"$dir/Makefile"
 		fi
-		(cd "$dir" && "$make" LIBKERN_SRCTOP="$srctop" CXX="${cxx[*]}" NM="$nm" \
-			OBJCOPY="$objcopy" ${setting:+"$setting"} "$target") >"$dir/log" 2>&1
+		run "$dir" "$make" "${tools[@]}" ${setting:+"$setting"} "$target"
 		status=$?
-		if [[ $status -ne 0 && ! -e $dir/$target ]] && grep -q -- "$named is refused" "$dir/log"; then
-			pass "$make: $case: refused: $(grep -m1 -- "$named is refused" "$dir/log")"
+		if [[ $status -ne 0 && -z $(left "$dir") ]] && grep -q -F -- "$named" "$dir/log"; then
+			pass "$make: $setting $target: refused: $(grep -m1 -F -- "$named" "$dir/log")"
 		else
-			fail "$make: $case: not refused by name (status $status): $(tail -c 400 "$dir/log")"
+			fail "$make: $setting $target: not refused by name, or left $(left "$dir") (status $status): $(tail -c 400 "$dir/log")"
 		fi
 	done
 done

@@ -65,7 +65,7 @@ build() {
 	local name=$1 checkout=$2 file=$3
 	shift 3
 	cmake -S "$checkout" -B "$work/$name" -DBUILD_TESTING=OFF \
-		-DCMAKE_TOOLCHAIN_FILE="$file" -DSYMBOL_PREFIX="$prefix" "$@" >/dev/null
+		-DCMAKE_TOOLCHAIN_FILE="$file" -DZELK_SYMBOL_PREFIX="$prefix" "$@" >/dev/null
 	cmake --build "$work/$name" --target libzelk_strrchr libkern_strrchr >/dev/null
 }
 objects() { echo "$work/$1/lib/libzelk/strrchr.o" "$work/$1/sys/lib/libkern/strrchr.o"; }

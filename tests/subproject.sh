@@ -29,7 +29,7 @@ for folder in LIBDIR INCLUDEDIR MANDIR DOCDIR; do
 done
 build=$work/build
 if ! cmake -S "$source_dir/tests/subproject" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-	-DZELK_SOURCE_DIR="$source_dir" -DSYMBOL_PREFIX="$prefix" "${folders[@]}" >"$work/configure.log" 2>&1 ||
+	-DZELK_SOURCE_DIR="$source_dir" -DZELK_SYMBOL_PREFIX="$prefix" "${folders[@]}" >"$work/configure.log" 2>&1 ||
 	! cmake --build "$build" --target app kernel >"$work/build.log" 2>&1; then
 	cat "$work/configure.log" "$work/build.log" 2>/dev/null | tail -n 30
 	exit 1

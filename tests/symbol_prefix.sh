@@ -3,7 +3,7 @@
 # Copyright (c) 2026 The zelk authors
 # Configures the tree with each prefix of a table, and checks which the
 # build takes: a C identifier that gives no name reserved to the
-# implementation. A refusal must name the setting, SYMBOL_PREFIX, and
+# implementation. A refusal must name the setting, ZELK_SYMBOL_PREFIX, and
 # leave the tree as it was: configured again without a prefix, it passes
 # and keeps the last prefix it took (a new tree, the default). The same
 # through the Makefile, in a copy of the tree: make refuses a "$" itself,
@@ -26,8 +26,9 @@ __k_ refused reserved: two underscores first
 _K refused reserved: an underscore and a capital first
 k__ refused reserved in C++: two underscores in a row
 9bad refused not an identifier: a digit first
-a-b refused not an identifier: a dash'
-cached_prefix() { sed -n 's/^SYMBOL_PREFIX:[A-Z]*=//p' "$1/CMakeCache.txt"; }
+a-b refused not an identifier: a dash
+my'k_ refused not an identifier: a quote'
+cached_prefix() { sed -n 's/^ZELK_SYMBOL_PREFIX:[A-Z]*=//p' "$1/CMakeCache.txt"; }
 # After a refusal, TREE configured again without a prefix passes, and
 # keeps the prefix KEPT.
 reconfigures() { # reconfigures HOW TREE KEPT CONFIGURE...
@@ -63,23 +64,36 @@ configure() { cmake -S "$source_dir" -B "$work/build" "$@"; }
 kept=""
 while read -r prefix want why; do
 	if configure -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-		-DSYMBOL_PREFIX="$prefix" >"$work/log" 2>&1; then
+		-DZELK_SYMBOL_PREFIX="$prefix" >"$work/log" 2>&1; then
 		got=taken
 		kept=$prefix
 	else
 		got=refused
 	fi
-	verdict "SYMBOL_PREFIX=$prefix ($why)" $got $want 'SYMBOL_PREFIX must' &&
+	verdict "ZELK_SYMBOL_PREFIX=$prefix ($why)" $got $want 'ZELK_SYMBOL_PREFIX must' &&
 		[[ $got == refused ]] &&
-		reconfigures "SYMBOL_PREFIX=$prefix" "$work/build" "$kept" configure
+		reconfigures "ZELK_SYMBOL_PREFIX=$prefix" "$work/build" "$kept" configure
 done <<<"$cases"
 
 # A new tree that refuses its first prefix takes the default next time.
 new_tree() { cmake -S "$source_dir" -B "$work/new" "$@"; }
-new_tree -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSYMBOL_PREFIX=a-b >"$work/log" 2>&1 &&
+new_tree -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZELK_SYMBOL_PREFIX=a-b >"$work/log" 2>&1 &&
 	got=taken || got=refused
-verdict "a new tree, SYMBOL_PREFIX=a-b" $got refused 'SYMBOL_PREFIX must' &&
-	reconfigures "a new tree, SYMBOL_PREFIX=a-b" "$work/new" zelkns_ new_tree
+verdict "a new tree, ZELK_SYMBOL_PREFIX=a-b" $got refused 'ZELK_SYMBOL_PREFIX must' &&
+	reconfigures "a new tree, ZELK_SYMBOL_PREFIX=a-b" "$work/new" zelkns_ new_tree
+
+# The tree's settings carry its namespace: a parent project's own
+# SYMBOL_PREFIX is not the tree's prefix. And a configure writes nothing to
+# stderr, which a parent's log would show as a warning.
+if new_tree >"$work/log" 2>"$work/stderr"; then
+	expect "a configure writes nothing to stderr, but wrote: $(head -c 300 "$work/stderr")" \
+		test ! -s "$work/stderr"
+else
+	fail "the new tree, configured again, fails: $(tail -c 300 "$work/stderr")"
+fi
+new_tree -DSYMBOL_PREFIX=other_ >"$work/log" 2>&1
+expect "-DSYMBOL_PREFIX=other_ leaves the tree's prefix zelkns_ (it is now '$(cached_prefix "$work/new")')" \
+	test "$(cached_prefix "$work/new")" = zelkns_
 
 # The Makefile, in a copy of the tree, which its own make builds with only
 # the settings given here.

@@ -30,7 +30,7 @@ toolchain() {
 configure() { # configure NAME PROCESSOR CMAKE_ARGS...
 	toolchain "$2" >"$work/$1.cmake"
 	cmake -S "$source_dir" -B "$work/$1" -DCMAKE_TOOLCHAIN_FILE="$work/$1.cmake" \
-		-DSYMBOL_PREFIX="$prefix" "${@:3}" >"$work/$1.log" 2>&1
+		-DZELK_SYMBOL_PREFIX="$prefix" "${@:3}" >"$work/$1.log" 2>&1
 }
 
 if configure ppc ppc -DBUILD_TESTING=OFF &&

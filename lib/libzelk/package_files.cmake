@@ -4,7 +4,7 @@
 # zelk_write_package_files(PREFIX FOLDER) writes into FOLDER the files that
 # tell callers where an install under PREFIX put things: zelkConfig.cmake,
 # for find_package, and zelk.pc and libkern.pc, for pkg-config. It reads the
-# tree's settings from the caller's scope: SYMBOL_PREFIX, PROJECT_VERSION,
+# tree's settings from the caller's scope: ZELK_SYMBOL_PREFIX, PROJECT_VERSION,
 # CMAKE_INSTALL_LIBDIR, CMAKE_INSTALL_INCLUDEDIR, the installed objects
 # (ZELK_INSTALLED_OBJECT, LIBKERN_INSTALLED_OBJECT) and the archives'
 # folders under libdir (ZELK_ARCHIVE_FOLDER, KERN_ARCHIVE_FOLDER).
@@ -22,6 +22,11 @@ function(zelk_write_package_files prefix folder)
 	# where it is found, so an installed tree may be moved.
 	set(ZELK_INSTALLED_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR})
 	set(LIBKERN_INSTALLED_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/libkern)
+	# The machine's check, as the tree makes it under add_subdirectory(),
+	# without its head comment.
+	file(STRINGS ${ZELK_PACKAGE_TEMPLATES}/../../cmake/ZelkMachine.cmake lines
+		REGEX "^[^#]")
+	list(JOIN lines "\n" ZELK_MACHINE_CHECK)
 	configure_package_config_file(${ZELK_PACKAGE_TEMPLATES}/zelkConfig.cmake.in
 		${folder}/zelkConfig.cmake
 		INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelk
