@@ -18,7 +18,8 @@ tally_scratch prefix
 outer_make_cleared
 
 # prefix, whether the build takes it, and why
-cases='zelkns_ taken the default
+cases=$(cat <<'CASES'
+zelkns_ taken the default
 mykern_ taken another identifier
 k taken one letter
 __ refused reserved: two underscores first
@@ -27,7 +28,9 @@ _K refused reserved: an underscore and a capital first
 k__ refused reserved in C++: two underscores in a row
 9bad refused not an identifier: a digit first
 a-b refused not an identifier: a dash
-my'k_ refused not an identifier: a quote'
+my'k_ refused not an identifier: a quote
+CASES
+)
 cached_prefix() { sed -n 's/^ZELK_SYMBOL_PREFIX:[A-Z]*=//p' "$1/CMakeCache.txt"; }
 # After a refusal, TREE configured again without a prefix passes, and
 # keeps the prefix KEPT.
