@@ -4,18 +4,28 @@
 # Builds tests/subproject, a project that takes this tree in with
 # add_subdirectory() and links zelk::strrchr and zelk::libkern, with the
 # toolchain file that the tree was configured with, and runs its programs
-# under the emulator. Checks that the subproject's objects are this tree's,
-# byte for byte, that it told its parent the version and the prefix, that
-# it brought none of its tests along, and that the parent's install
-# installs none of its files unless the parent asks (ZELK_INSTALL=ON), and
-# then the files that this tree's own install does, to the byte.
+# under the emulator. The subproject is given a prefix other than this
+# tree's, so that a rule that holds the default one shows. Checks that the
+# subproject's objects are this tree's, byte for byte (the library form's
+# renamed for its own prefix by the tree's own rule), that it told its
+# parent the version and the prefix, that it brought none of its tests
+# along, that the parent's install installs none of its files unless the
+# parent asks (ZELK_INSTALL=ON), and then, given this tree's prefix, the
+# files that this tree's own install does, to the byte; and that a parent
+# project for another processor is refused by name, as the installed
+# package refuses it.
 #
 #   subproject.sh SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE PREFIX VERSION
-#                 LIBRARY_OBJECT KERNEL_OBJECT EMULATOR...
+#                 LIBRARY_OBJECT UNPREFIXED_OBJECT NM OBJCOPY KERNEL_OBJECT
+#                 EMULATOR...
 set -uo pipefail
-source_dir=$1 build_dir=$2 toolchain=$3 prefix=$4 version=$5 library=$6 kernel=$7
-shift 7
+source_dir=$1 build_dir=$2 toolchain=$3 prefix=$4 version=$5 library=$6 unprefixed=$7
+nm=$8 objcopy=$9 kernel=${10}
+shift 10
 emulator=("$@")
+# The subproject's prefix: not the tree's.
+own_prefix=$prefix prefix=sub_
+[[ $own_prefix == "$prefix" ]] && prefix=subp_
 
 . "$(dirname "$0")/tally.sh"
 tally_scratch subproject
@@ -36,6 +46,10 @@ if ! cmake -S "$source_dir/tests/subproject" -B "$build" -DCMAKE_TOOLCHAIN_FILE=
 fi
 pass "a project that takes the tree in with add_subdirectory() builds, linking zelk::strrchr and zelk::libkern"
 
+# This tree's library form, renamed for the subproject's prefix.
+library=$work/library.o
+sh "$source_dir/sys/lib/libkern/prefix_symbols.sh" rename PREFIX "$prefix" "$nm" "$objcopy" \
+	"$unprefixed" "$library" || fail "the tree's object, renamed for $prefix: failed"
 for form in "library lib/libzelk $library" "kernel sys/lib/libkern $kernel"; do
 	read -r name folder object <<<"$form"
 	if cmp -s "$build/zelk/$folder/strrchr.o" "$object"; then
@@ -65,7 +79,8 @@ installed=$(find "$work/parent" ! -type d 2>/dev/null)
 expect "the parent's install installs none of the tree's files, but installed:
 $installed" test -z "$installed"
 DESTDIR="$work/own" cmake --install "$build_dir" --prefix /opt/zelk >/dev/null
-if cmake -S "$source_dir/tests/subproject" -B "$build" -DZELK_INSTALL=ON >>"$work/configure.log" 2>&1 &&
+if cmake -S "$source_dir/tests/subproject" -B "$build" -DZELK_INSTALL=ON \
+	-DZELK_SYMBOL_PREFIX="$own_prefix" >>"$work/configure.log" 2>&1 &&
 	cmake --build "$build" >>"$work/build.log" 2>&1 &&
 	DESTDIR="$work/asked" cmake --install "$build" --prefix /opt/zelk >"$work/install.log" 2>&1; then
 	expect "with ZELK_INSTALL=ON, the parent's install installs the tree's own install's files" \
@@ -94,5 +109,17 @@ if [[ $status -eq 0 ]]; then
 	pass "kernel, through zelk::libkern, finds what it should"
 else
 	fail "kernel exited with $status (1: a wrong result, 2: kern_assert called)"
+fi
+
+# A parent project for the host's processor: refused by name at configure
+# time, not built with the host's objects.
+if cmake -S "$source_dir/tests/subproject" -B "$work/host" -DZELK_SOURCE_DIR="$source_dir" \
+	>"$work/host.log" 2>&1; then
+	fail "a parent project for $(uname -m), with no toolchain file, configures"
+elif tr -s ' \n' '  ' <"$work/host.log" |
+	grep -q "zelk's objects are for 32-bit big-endian PowerPC.*CMAKE_SYSTEM_PROCESSOR is '$(uname -m)'"; then
+	pass "a parent project for $(uname -m) is refused by name"
+else
+	fail "a parent project for $(uname -m) is refused, but not by name: $(tail -c 400 "$work/host.log")"
 fi
 tally_end
