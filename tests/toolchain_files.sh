@@ -5,7 +5,8 @@
 # machine and this tree's compilers, and nothing else: one that spells the
 # processor ppc builds this tree's objects, to the byte; one with the tests
 # on and no emulator stops at the configure, naming the setting and the
-# emulator that the tests need, before anything is built.
+# emulator that the tests need, before anything is built, and its advice,
+# followed in each of its forms, runs the target's programs.
 #
 #   toolchain_files.sh SOURCE_DIR PREFIX LIBRARY_OBJECT KERNEL_OBJECT SETTING=VALUE...
 #
@@ -51,6 +52,51 @@ if configure no-emulator powerpc -DBUILD_TESTING=ON; then
 else
 	for word in "no CMAKE_CROSSCOMPILING_EMULATOR" "under qemu-ppc"; do
 		expect "tests on, no emulator: the configure stops, saying '$word'" said no-emulator "$word"
+	done
+	# The advice, followed: in the toolchain file, and on the command line.
+	# The emulator that the tree then takes runs a program of the target's
+	# that the C library is linked to, as the tests are.
+	advice=$(tr -s ' \n' '  ' <"$work/no-emulator.log")
+	in_file=$(grep -o 'set(CMAKE_CROSSCOMPILING_EMULATOR [^)]*)' <<<"$advice" | head -n 1)
+	on_line=$(grep -o "DCMAKE_CROSSCOMPILING_EMULATOR='[^']*'" <<<"$advice" | head -n 1)
+	on_line=${on_line#*=\'} on_line=${on_line%\'}
+	cc=() cache=() program=$work/hello
+	for setting in "${compilers[@]}"; do
+		case $setting in
+		CMAKE_C_COMPILER=*) cc=("${setting#*=}" "${cc[@]}") ;;
+		CMAKE_C_COMPILER_TARGET=*) cc+=("--target=${setting#*=}") ;;
+		esac
+	done
+	printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' >"$work/hello.c"
+	"${cc[@]}" "$work/hello.c" -o "$program" || fail "the target's C compiler builds no program"
+	for form in file line; do
+		toolchain powerpc >"$work/advised-$form.cmake"
+		args=()
+		if [[ $form == file ]]; then
+			echo "$in_file" >>"$work/advised-$form.cmake"
+		else
+			args=("-DCMAKE_CROSSCOMPILING_EMULATOR=$on_line")
+		fi
+		if [[ -z $in_file || -z $on_line ]]; then
+			fail "tests on, no emulator: the advice names no emulator setting in a file and on the command line"
+		elif cmake -S "$source_dir" -B "$work/advised-$form" -DZELK_SYMBOL_PREFIX="$prefix" \
+			-DCMAKE_TOOLCHAIN_FILE="$work/advised-$form.cmake" "${args[@]}" \
+			>"$work/advised-$form.log" 2>&1; then
+			# A toolchain file's setting is no cache entry: its words are
+			# the advice's own.
+			if [[ $form == file ]]; then
+				words=${in_file#set(CMAKE_CROSSCOMPILING_EMULATOR }
+				read -ra emulator <<<"${words%)}"
+			else
+				IFS=';' read -ra emulator < <(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' \
+					"$work/advised-$form/CMakeCache.txt")
+			fi
+			ran=$("${emulator[@]}" "$program" 2>&1)
+			expect "tests on, no emulator: the advice followed in the $form (${emulator[*]}) runs the target's programs: $ran" \
+				test "$ran" = hello
+		else
+			fail "tests on, no emulator: the advice followed in the $form, the configure fails: $(tail -c 300 "$work/advised-$form.log")"
+		fi
 	done
 fi
 tally_end
