@@ -18,6 +18,14 @@
 # target, the flags for every compile and link, the system and processor
 # names), which the test hands to each build in that build's own terms: a
 # toolchain file, make's variables, a cross file.
+#
+# The library form's consumers are built against a tree of another prefix
+# than this one's (the same sources, toolchain file and folders), so that a
+# package that names the default prefix whatever its tree's shows. The
+# make build gives CC only where it is not the documented default, and the
+# Meson build reads the shipped cross file as it stands, the moved tree
+# standing at its default prefix, when the tree's libdir is the default
+# one. What a build writes where the example stands, the tree ignores.
 set -euo pipefail
 cc="" cc_target="" cflags="" ldflags="" system=Linux processor=""
 while [[ $# -gt 0 && $1 == --* ]]; do
@@ -58,9 +66,31 @@ if [[ -z $cc || -z $processor || ${#emulator[@]} -eq 0 ]]; then
 	exit 1
 fi
 
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+libdir=$(cached CMAKE_INSTALL_LIBDIR)
+installed=$build_dir
+if [[ $example == consumer ]]; then
+	tree_prefix=$(cached ZELK_SYMBOL_PREFIX)
+	other=other_
+	[[ $tree_prefix == "$other" ]] && other=another_
+	folders=()
+	for folder in LIBDIR INCLUDEDIR MANDIR DOCDIR; do
+		value=$(cached "CMAKE_INSTALL_$folder")
+		[[ -n $value ]] && folders+=("-DCMAKE_INSTALL_$folder=$value")
+	done
+	installed=$work/tree
+	if ! cmake -S "$source_dir" -B "$installed" -DBUILD_TESTING=OFF \
+		-DCMAKE_TOOLCHAIN_FILE="$(cached CMAKE_TOOLCHAIN_FILE)" -DZELK_SYMBOL_PREFIX="$other" \
+		"${folders[@]}" >"$work/tree.log" 2>&1 || ! cmake --build "$installed" >>"$work/tree.log" 2>&1; then
+		echo "the tree with the prefix $other does not build:"
+		cat "$work/tree.log"
+		exit 1
+	fi
+fi
+
 # What the consumer's build may use: the moved tree and a copy of the
 # example.
-DESTDIR="$work/stage dir" cmake --install "$build_dir" --prefix "/opt/z elk" >/dev/null
+DESTDIR="$work/stage dir" cmake --install "$installed" --prefix "/opt/z elk" >/dev/null
 mv "$work/stage dir/opt/z elk" "$work/moved tree"
 rm -rf "$work/stage dir"
 mkdir "$work/sources"
@@ -107,13 +137,18 @@ cmake)
 		cmake --build "$2"' build "$work/sources/$example" "$work/build" "$work/toolchain.cmake" "$package_dir")
 	;;
 make)
-	build=(bash -c 'cp -R "$1/." "$2" && PKG_CONFIG_LIBDIR="$6" make -C "$2" CC="$3" CFLAGS="$4" LDFLAGS="$5"'
-		build "$work/sources/$example" "$work/build" "${cc_words[*]}" "$cflags" "$ldflags" "$pkgconfig_dir")
+	# The documented default compiler is not given.
+	cc_setting=(CC="${cc_words[*]}")
+	[[ -z $cc_target && $(command -v powerpc-linux-gnu-gcc) == "$cc" ]] && cc_setting=()
+	build=(bash -c 'cp -R "$1/." "$2" && PKG_CONFIG_LIBDIR="$5" make -C "$2" CFLAGS="$3" LDFLAGS="$4" "${@:6}"'
+		build "$work/sources/$example" "$work/build" "$cflags" "$ldflags" "$pkgconfig_dir" "${cc_setting[@]}")
 	;;
 meson)
 	# The cross file that users copy, and a second of this test's own, which
-	# Meson reads after it: the moved package's folder, the tree's flags, and
-	# the tree's compiler where it is not the one the first file names.
+	# Meson reads after it: the tree's flags, the tree's compiler where it is
+	# not the one the first file names, and the moved package's folder where
+	# the tree's libdir is not the default one, which the shipped file names
+	# under the default prefix.
 	cp "$source_dir/examples/meson/powerpc-linux-gnu.ini" "$work/sources/"
 	named_cc=$(sed -n "s/^c = '\(.*\)'\$/\1/p" "$work/sources/powerpc-linux-gnu.ini")
 	{
@@ -125,9 +160,10 @@ meson)
 			c_args = [$(quoted meson "${cflag_words[@]}")]
 			c_link_args = [$(quoted meson "${ldflag_words[@]}")]
 
-			[properties]
-			pkg_config_libdir = [$(quoted meson "$pkgconfig_dir")]
 		MESON
+		if [[ $libdir != lib ]]; then
+			printf '\n[properties]\npkg_config_libdir = [%s]\n' "$(quoted meson "$pkgconfig_dir")"
+		fi
 		if [[ ${system,,} != linux ]]; then
 			printf '\n[host_machine]\nsystem = %s\n' "$(quoted meson "${system,,}")"
 		fi
@@ -142,7 +178,8 @@ meson)
 esac
 
 # Runs "$@" with the build folder and the source folder covered by empty
-# file systems, in a mount namespace of its own.
+# file systems, in a mount namespace of its own, where the moved tree also
+# stands at the default prefix, /usr/local.
 hidden() {
 	local as_root=()
 	[[ $EUID -eq 0 ]] || as_root=(--map-root-user)
@@ -151,15 +188,27 @@ hidden() {
 		for dir in "$1" "$2"; do
 			[[ ! -d $dir ]] || mount -t tmpfs -o ro hidden "$dir"
 		done
-		shift 2
+		mount --bind "$3" /usr/local
+		shift 3
 		cd /
-		exec "$@"' hidden "$build_dir" "$source_dir" "$@"
+		exec "$@"' hidden "$build_dir" "$source_dir" "$moved" "$@"
 }
 
 if ! hidden "${build[@]}" >"$work/build.log" 2>&1; then
 	echo "the $how build of examples/$example failed:"
 	cat "$work/build.log"
 	exit 1
+fi
+# Meson's warnings are of the cross file's gaps, such as a tool unnamed.
+warned=$(grep -i '^warning' "$work/build.log" || true)
+expect "the $how build of examples/$example warns of nothing${warned:+: $warned}" test -z "$warned"
+# What a build in the example's own folder leaves there is ignored.
+if [[ $how == make ]]; then
+	for file in $(cd "$work/build" && ls -A); do
+		[[ -e $work/sources/$example/$file ]] && continue
+		expect "make leaves examples/$example/$file, which the tree ignores" \
+			grep -qxF "/examples/$example/$file" "$source_dir/.gitignore"
+	done
 fi
 got=$(hidden bash -c 'cd "$1" && exec "${@:3}" "./$2" /usr/lib/powerpc-linux-gnu/libc.so.6 vmlinux' \
 	run "$work/build" "$program" "${emulator[@]}")
