@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
 # Copyright (c) 2026 The zelk authors
-# Installs the build into a DESTDIR tree, moves the installed prefix
-# elsewhere, and builds and runs one of examples/ against the moved copy
-# alone, on the target: the source and build folders are hidden from the
-# build and the run, and the original install is gone.
+# Installs the build into a DESTDIR tree under the default prefix, moves
+# the installed prefix elsewhere, and builds and runs one of examples/
+# against the moved copy alone, on the target: the source and build folders
+# are hidden from the build and the run, the original install is gone, and
+# the moved copy is seen at the prefix (pkg-config's files name it) in a
+# mount namespace of the test's own.
 #
 #   consumer.sh [--cc=PATH] [--cc-target=TRIPLE] [--cflags=FLAGS]
 #               [--ldflags=FLAGS] [--system=NAME] [--processor=NAME]
@@ -90,8 +92,8 @@ fi
 
 # What the consumer's build may use: the moved tree and a copy of the
 # example.
-DESTDIR="$work/stage dir" cmake --install "$installed" --prefix "/opt/z elk" >/dev/null
-mv "$work/stage dir/opt/z elk" "$work/moved tree"
+DESTDIR="$work/stage dir" cmake --install "$installed" --prefix /usr/local >/dev/null
+mv "$work/stage dir/usr/local" "$work/moved tree"
 rm -rf "$work/stage dir"
 mkdir "$work/sources"
 cp -R "$source_dir/examples/$example" "$work/sources/"

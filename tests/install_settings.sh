@@ -7,9 +7,11 @@
 # with a libdir into a DESTDIR of its own. Each install must stay inside
 # the prefix and the libdir, as given, and there pkg-config's files must
 # send the linker (-L) and the compiler (-I) to the folders that hold the
-# archives and the headers, and give the tree's prefix as symbol_prefix,
-# which a caller's program reads to name the routine: it is built from
-# those answers alone and run on the target.
+# archives and the headers, as plain paths (none with a "." or ".." in it),
+# read as they are, with --define-prefix and with the stage as the sysroot;
+# and give the tree's prefix as symbol_prefix, which a caller's program
+# reads to name the routine: it is built from the sysroot's answers alone
+# and run on the target.
 #
 #   install_settings.sh SOURCE_DIR COMPILER SYMBOL_PREFIX CC [CC_ARGS...] -- EMULATOR...
 #
@@ -54,16 +56,12 @@ install_with() { # install_with HOW PREFIX LIBDIR STAGE
 		DESTDIR="$4" cmake --install "$copy/$build" --prefix "$2" ;;
 	esac
 }
-# A path that pkg-config gives, in the stage: those of the .pc files
-# relative to their folder are there already; an absolute one is put there.
-staged() { # staged STAGE PATH
-	if [[ $2 == "$1"/* ]]; then realpath -m -- "$2"; else realpath -m -- "$1$2"; fi
-}
-
 # how, prefix, libdir (each as given; the libdir under the prefix or not)
 # (a libdir written out in full under the prefix is installed_tree's case)
 rows="make /opt/zelk /usr/lib/powerpc-linux-gnu
-cmake /usr /usr/lib/powerpc-linux-gnu"
+cmake /usr /usr/lib/powerpc-linux-gnu
+cmake /usr lib/powerpc-linux-gnu
+cmake /opt/zelk lib32"
 row=0
 while read -r how prefix libdir; do
 	row=$((row + 1))
@@ -74,30 +72,51 @@ while read -r how prefix libdir; do
 		fail "$what: it installs"
 		continue
 	fi
+	[[ $libdir == /* ]] || libdir=$prefix/$libdir
 	outside=$(find "$stage" ! -type d | grep -v -e "^$stage$prefix/" -e "^$stage$libdir/")
 	expect "$what: every file inside the prefix or the libdir, but:
 $outside" test -z "$outside"
 	expect "$what: the library form in the libdir" test -f "$stage$libdir/libzelk/strrchr.o"
 	# pkg-config's answer, without the blank that it ends with, and with
-	# the folders that it would leave out as the host's own (/usr/include).
-	pc() { env -u PKG_CONFIG_PATH -u PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 \
-		PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 PKG_CONFIG_LIBDIR="$stage$libdir/pkgconfig" pkg-config "$@" | { read -r answer; echo "$answer"; }; }
-	for form in "zelk libzelk zelk" "libkern libkern kern"; do
-		read -r package folder archive <<<"$form"
-		given=$(pc --libs-only-L "$package")
-		got=$(staged "$stage" "${given#-L}")
-		expect "$what: $package.pc's -L is the libdir's $folder/ (it gives '$given')" \
-			test "$got" = "$stage$libdir/$folder" -a -f "$got/lib$archive.a"
+	# the folders that it would leave out as the host's own (/usr/include),
+	# read as it stands (plain), with --define-prefix, or with the stage as
+	# the sysroot.
+	pc() { # pc MODE ARGS...
+		local mode=$1 env=(env -u PKG_CONFIG_PATH -u PKG_CONFIG_SYSROOT_DIR) args=()
+		shift
+		case $mode in
+		define-prefix) args=(--define-prefix) ;;
+		sysroot) env+=(PKG_CONFIG_SYSROOT_DIR="$stage") ;;
+		esac
+		"${env[@]}" PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 \
+			PKG_CONFIG_LIBDIR="$stage$libdir/pkgconfig" pkg-config "${args[@]}" "$@" |
+			{ read -r answer; echo "$answer"; }
+	}
+	# Each answer: the install's folder, or the staged one (with the
+	# sysroot, the staged one alone; with --define-prefix, the staged one
+	# where pkg-config can find the prefix from the file's folder).
+	for mode in plain define-prefix sysroot; do
+		for form in "zelk --libs-only-L -L $libdir/libzelk" "libkern --libs-only-L -L $libdir/libkern" \
+			"zelk --cflags-only-I -I $prefix/include" "libkern --cflags-only-I -I $prefix/include/libkern"; do
+			read -r package option flag folder <<<"$form"
+			given=$(pc "$mode" "$option" "$package")
+			want=("$flag$stage$folder")
+			[[ $mode == sysroot ]] || want+=("$flag$folder")
+			right=no
+			for path in "${want[@]}"; do [[ $given == "$path" ]] && right=yes; done
+			expect "$what: pkg-config ($mode) gives $package's $flag as ${want[*]} (it gives '$given')" \
+				test $right = yes
+		done
 	done
-	read_prefix=$(pc --variable=symbol_prefix zelk)
+	read_prefix=$(pc plain --variable=symbol_prefix zelk)
 	expect "$what: zelk.pc's symbol_prefix is the tree's, $symbol_prefix (it is '$read_prefix')" \
 		test "$read_prefix" = "$symbol_prefix"
 	# A caller's program, named and built by pkg-config's answers alone.
-	include=$(pc --cflags-only-I zelk) archives=$(pc --libs-only-L zelk)
+	include=$(pc sysroot --cflags-only-I zelk) archives=$(pc sysroot --libs-only-L zelk)
 	rm -f "$work/app"
 	if "${cc[@]}" -std=c99 -Wall -Werror -DSYMBOL_PREFIX="$read_prefix" \
-		-I"$(staged "$stage" "${include#-I}")" -o "$work/app" "$source_dir/tests/subproject/app.c" \
-		-L"$(staged "$stage" "${archives#-L}")" $(pc --libs-only-l zelk) >"$work/cc.log" 2>&1; then
+		"$include" -o "$work/app" "$source_dir/tests/subproject/app.c" \
+		"$archives" $(pc plain --libs-only-l zelk) >"$work/cc.log" 2>&1; then
 		ran=$("${emulator[@]}" "$work/app" 2>&1 | head -n 1)
 		expect "$what: a caller's program built from pkg-config's answers runs ('$ran')" \
 			test "$ran" = "name libzelk.a"

@@ -102,10 +102,23 @@ $modes" test -z "$modes"
 	expect "$how: <libkern/libkern.h> declares the kernel form's symbols" \
 		header_matches "$stage" libkern/libkern.h "$stage$libdir/libkern/strrchr.o" ""
 	# Each folder that a caller's build could be sent back to, and the
-	# prefix, which the tree must not need to stay at.
+	# prefix, which the tree must not need to stay at: pkg-config's files
+	# name it, in pkg-config's escaped form, so that its answers are plain
+	# paths, and pkg-config's --define-prefix finds a moved install.
 	for dir in "$source_dir" "$build_dir" "$stage" "$prefix"; do
-		named=$(grep -rlF -- "$dir" "$stage" || true)
+		named=$(grep -rlF -- "$dir" "$stage" | grep -v '/pkgconfig/[a-z]*\.pc$' || true)
 		expect "$how: no installed file names $dir, found in: $named" test -z "$named"
+	done
+	mkdir -p "$work/moved"
+	rm -rf "$work/moved/$how"
+	cp -R "$stage$prefix" "$work/moved/$how"
+	local package flag
+	for package in "zelk -I$work/moved/$how/include" "libkern -I$work/moved/$how/include/libkern"; do
+		read -r package flag <<<"$package"
+		eval "set -- $(PKG_CONFIG_LIBDIR="$work/moved/$how/lib/pkgconfig" \
+			pkg-config --define-prefix --cflags-only-I "$package")"
+		expect "$how: moved, pkg-config --define-prefix sends callers of $package to $flag (it gives '$*')" \
+			test "$*" = "$flag"
 	done
 }
 
@@ -187,8 +200,9 @@ if cmake -S "$source_dir" -B "$abs_build" -DBUILD_TESTING=OFF \
 	# pkg-config reads the install's own folders; the CMake package is
 	# read where it was staged, by a project that needs no compiler.
 	for package in zelk libkern; do
-		got=$(env -u PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_PATH="$abs_stage$abs_libdir/pkgconfig" \
-			pkg-config --variable=includedir $package)
+		# The answer as a shell reads it, pkg-config's escapes undone.
+		eval "got=$(env -u PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_PATH="$abs_stage$abs_libdir/pkgconfig" \
+			pkg-config --variable=includedir $package)"
 		expect "absolute libdir: $package.pc's includedir is $prefix/include (it is '$got')" \
 			test "$got" = "$prefix/include"
 	done

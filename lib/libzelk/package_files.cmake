@@ -34,24 +34,35 @@ function(zelk_write_package_files prefix folder)
 		PATH_VARS ZELK_INSTALLED_OBJECT ZELK_INSTALLED_INCLUDE_DIR
 			LIBKERN_INSTALLED_OBJECT LIBKERN_INSTALLED_INCLUDE_DIR)
 
-	# pkg-config's files, in <libdir>/pkgconfig. As the CMake package's,
-	# their paths are relative to their own folder (pcfiledir), so an
-	# installed tree may be moved; only an absolute libdir or includedir is
-	# written as given, and the prefix beside an absolute libdir.
-	if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-		set(PC_PREFIX "${prefix}")
-		set(PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
-	else()
-		file(RELATIVE_PATH up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" /)
-		string(REGEX REPLACE "/$" "" up "${up}")
-		set(PC_PREFIX "\${pcfiledir}/${up}")
-		set(PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+	# pkg-config's files, in <libdir>/pkgconfig. They name the prefix and
+	# every folder in full, so that each answer is a plain path, and a
+	# sysroot (PKG_CONFIG_SYSROOT_DIR) goes before each. The folders are
+	# given from ${prefix} only where pkg-config's --define-prefix, which
+	# takes the prefix to be two folders above the file's own, finds it:
+	# for a libdir of one folder under the prefix; a moved install is then
+	# found with --define-prefix.
+	cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_LIBDIR BASE_DIRECTORY "${prefix}"
+		NORMALIZE OUTPUT_VARIABLE libdir)
+	cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_INCLUDEDIR BASE_DIRECTORY "${prefix}"
+		NORMALIZE OUTPUT_VARIABLE includedir)
+	cmake_path(SET PC_PREFIX NORMALIZE "${prefix}")
+	string(REGEX REPLACE "(.)/$" "\\1" PC_PREFIX "${PC_PREFIX}")
+	set(PC_LIBDIR "${libdir}")
+	set(PC_INCLUDEDIR "${includedir}")
+	cmake_path(GET libdir PARENT_PATH above)
+	if(above STREQUAL PC_PREFIX)
+		cmake_path(RELATIVE_PATH libdir BASE_DIRECTORY "${PC_PREFIX}")
+		set(PC_LIBDIR "\${prefix}/${libdir}")
+		cmake_path(IS_PREFIX PC_PREFIX "${includedir}" NORMALIZE under)
+		if(under)
+			cmake_path(RELATIVE_PATH includedir BASE_DIRECTORY "${PC_PREFIX}")
+			set(PC_INCLUDEDIR "\${prefix}/${includedir}")
+		endif()
 	endif()
-	if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-		set(PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-	else()
-		set(PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-	endif()
+	# A blank in a path is escaped, as pkg-config writes one in its answers.
+	foreach(var PC_PREFIX PC_LIBDIR PC_INCLUDEDIR)
+		string(REPLACE " " "\\ " ${var} "${${var}}")
+	endforeach()
 	set(PC_ZELK_ARCHIVE_DIR "\${libdir}/${ZELK_ARCHIVE_FOLDER}")
 	set(PC_KERN_ARCHIVE_DIR "\${libdir}/${KERN_ARCHIVE_FOLDER}")
 	foreach(package zelk libkern)
