@@ -5,9 +5,10 @@
 # this tree's compiler (tests/build_matrix.txt), built and proved:
 #
 #   build_matrix.sh build CONFIG check|all
-#       builds the objects of make check's subset, or every object, under
-#       GNU make and the fragment, and checks each one's symbols: none
-#       undefined but kern_assert (no library helper), none mangled
+#       builds the objects of make check's subset, or every object, with
+#       the fragment under GNU make and BSD make (bmake), which must give
+#       the same bytes, and checks each one's symbols: none undefined but
+#       kern_assert (no library helper), none mangled
 #   build_matrix.sh prove CONFIG OBJECT METHOD [LENGTHS]
 #       one proof of one object built so (OBJECT is NAME.FORM), which must
 #       prove, unless the table's expect lines declare its verdict
@@ -72,11 +73,23 @@ build() {
 		mkdir -p "$dir"
 		printf 'include ${LIBKERN_SRCTOP}/sys/lib/libkern/libkern.mk\n' >"$dir/Makefile"
 		rm -f "$object"
+		# bmake's own rules give CXXFLAGS=-g, which the kernel replaces
+		# (CXXFLAGS= first, the row's setting after it).
+		mkdir -p "$dir/bmake"
+		cp "$dir/Makefile" "$dir/bmake/"
 		if ! (cd "$dir" && make LIBKERN_SRCTOP="$work/src" CXX="${cxx[*]}" NM="${one[nm]}" \
 			OBJCOPY="${one[objcopy]}" LIBZELK_SYMBOL_PREFIX="$prefix" "$setting" "$target") \
 			>"$dir/build.log" 2>&1; then
 			fail "$name.$form ($setting): the build failed: $(tail -c 600 "$dir/build.log")"
 			continue
+		fi
+		if (cd "$dir/bmake" && bmake LIBKERN_SRCTOP="$work/src" CXX="${cxx[*]}" NM="${one[nm]}" \
+			OBJCOPY="${one[objcopy]}" LIBZELK_SYMBOL_PREFIX="$prefix" CXXFLAGS= "$setting" "$target") \
+			>"$dir/bmake.log" 2>&1; then
+			expect "$name.$form ($setting): bmake's object is GNU make's, byte for byte" \
+				cmp -s "$dir/$target" "$dir/bmake/$target"
+		else
+			fail "$name.$form ($setting): bmake's build failed: $(tail -c 600 "$dir/bmake.log")"
 		fi
 		cp "$dir/$target" "$object"
 		# Undefined, kern_assert alone, and the GOT's symbol, which the
