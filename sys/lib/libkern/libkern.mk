@@ -77,11 +77,10 @@ LIBKERN_CHECK = machine=`${CXX} -dumpmachine 2>/dev/null`; \
 	esac; done
 # The library form is position-independent, with either size of GOT, and
 # its renaming's binutils are the target's: they list its object format,
-# or are LLVM's, which read every one.
+# or are LLVM's, which read every one. The renaming checks the prefix.
 LIBZELK_CHECK = case "$$LIBKERN_ENV_PICFLAGS" in -fpic | -fPIC) ;; *) \
 	echo "libkern.mk: LIBZELK_PICFLAGS='$$LIBKERN_ENV_PICFLAGS' is refused: the library form is built with -fpic or -fPIC" >&2; \
-	exit 1;; esac; \
-	sh ${LIBKERN_DIR}/prefix_symbols.sh check LIBZELK_SYMBOL_PREFIX "$$LIBKERN_ENV_PREFIX" || exit 1
+	exit 1;; esac
 LIBZELK_TOOLS = for tool in NM:nm OBJCOPY:objcopy; do \
 		eval "path=\$$LIBKERN_ENV_$${tool%:*}"; \
 		if [ -z "$$path" ]; then \
