@@ -55,9 +55,11 @@ endif()
 # Kept in the cache: a tree keeps the prefix it was last given. Which
 # prefixes the library form takes is sys/lib/libkern/prefix_symbols.sh's
 # to say, for this build and a kernel's make alike.
-set(ZELK_SYMBOL_PREFIX "zelkns_" CACHE STRING
-	"Prefix that the library form puts on every external symbol")
 set(ZELK_PREFIX_SCRIPT ${PROJECT_SOURCE_DIR}/sys/lib/libkern/prefix_symbols.sh)
+execute_process(COMMAND sh ${ZELK_PREFIX_SCRIPT} default
+	OUTPUT_VARIABLE _zelk_default_prefix OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(ZELK_SYMBOL_PREFIX "${_zelk_default_prefix}" CACHE STRING
+	"Prefix that the library form puts on every external symbol")
 execute_process(COMMAND sh ${ZELK_PREFIX_SCRIPT} check ZELK_SYMBOL_PREFIX
 		"${ZELK_SYMBOL_PREFIX}"
 	RESULT_VARIABLE _zelk_prefix_status ERROR_VARIABLE _zelk_prefix_refusal

@@ -41,7 +41,8 @@ LIBKERN_CODE_FLAGS != sed -n 's/^code  *//p; s/^powerpc  *//p' ${LIBKERN_DIR}/li
 LIBKERN_KERNEL_FORM_FLAGS != sed -n 's/^kernel  *//p' ${LIBKERN_DIR}/libkern.flags
 LIBKERN_LIBRARY_FORM_FLAGS != sed -n 's/^library  *//p' ${LIBKERN_DIR}/libkern.flags
 LIBZELK_PICFLAGS ?= ${LIBKERN_LIBRARY_FORM_FLAGS}
-LIBZELK_SYMBOL_PREFIX ?= zelkns_
+LIBKERN_DEFAULT_PREFIX != sh ${LIBKERN_DIR}/prefix_symbols.sh default
+LIBZELK_SYMBOL_PREFIX ?= ${LIBKERN_DEFAULT_PREFIX}
 
 # __FILE__ as a path in the tree, and a -g build's paths as paths in the
 # tree and in the build folder. GNU make names the folder that it runs in

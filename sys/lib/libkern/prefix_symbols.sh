@@ -6,6 +6,8 @@
 # puts one on an object's symbols. cmake/ZelkLibrary.cmake and libkern.mk
 # both run this script; neither states the rule again.
 #
+#   prefix_symbols.sh default
+#       prints the prefix that the library form takes unless it is given one
 #   prefix_symbols.sh check SETTING PREFIX
 #       exits 0 if the library form takes PREFIX; otherwise says why, naming
 #       the setting that gave it (SETTING), and exits 1
@@ -67,6 +69,8 @@ rename() {
 }
 
 case ${1-} in
+default)
+	echo zelkns_ ;;
 check)
 	[ $# -eq 3 ] || refuse "usage: prefix_symbols.sh check SETTING PREFIX"
 	check "$2" "$3" ;;
@@ -77,5 +81,5 @@ rename)
 	check "$1" "$2"
 	rename "$@" ;;
 *)
-	refuse "usage: prefix_symbols.sh check|rename SETTING PREFIX ..." ;;
+	refuse "usage: prefix_symbols.sh default|check|rename SETTING PREFIX ..." ;;
 esac
