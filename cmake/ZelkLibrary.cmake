@@ -79,6 +79,9 @@ if(NOT _zelk_prefix_status EQUAL 0)
 endif()
 set(ZELK_ACCEPTED_SYMBOL_PREFIX "${ZELK_SYMBOL_PREFIX}" CACHE INTERNAL
 	"The last prefix that the tree took")
+# Said on the configure's standard output, with its other news: what a
+# configure writes to stderr reads as a warning in a parent project's log.
+message(STATUS "${PROJECT_BINARY_DIR}: ZELK_SYMBOL_PREFIX=${ZELK_SYMBOL_PREFIX}")
 set(ZELK_SANITIZE "" CACHE STRING
 	"Host builds: sanitizers for the objects and the tests (as -fsanitize=)")
 option(ZELK_FUZZ "Host builds with clang: the objects carry libFuzzer's coverage, and the fuzz target is built" OFF)
