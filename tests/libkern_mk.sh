@@ -214,7 +214,7 @@ for make in make bmake; do
 		read -r name target <<<"$form"
 		read -ra words < <(cd "$work/$make/flags" && "$make" -n LIBKERN_SRCTOP="$srctop" \
 			"${tools[@]}" CXXFLAGS="${kernel_flags[*]}" "$target" 2>&1 |
-			sed -e ':a' -e '/\\$/{N; s/\\\n//; ba' -e '}' | grep -E '[[:space:]]-c ' | grep -v '^@\?set ')
+			sed -e ':a' -e '/\\$/{N; s/\\\n//; ba' -e '}' | grep -E '[[:space:]]-c ' | grep -v libkern_build)
 		read -ra before <<<"$(flags_of defaults)"
 		read -ra after <<<"$(flags_of code powerpc "$name")"
 		# Each word's place in the command, -1 if absent; every list

@@ -55,48 +55,15 @@ LIBKERN_CXXFLAGS = ${LIBKERN_DEFAULT_FLAGS} ${CXXFLAGS} ${LIBKERN_CODE_FLAGS} \
 LIBZELK_CXXFLAGS = ${LIBKERN_DEFAULT_FLAGS} ${CXXFLAGS} ${LIBKERN_CODE_FLAGS} \
 	${LIBKERN_PATH_FLAGS} ${LIBZELK_PICFLAGS}
 
-# The prefix and the tools reach the shell through the environment, never
-# in a command's text, so that a value holding a quote is refused by name.
-# (Both makes take this spelling of export.)
+# The prefix and the tools reach libkern_build.sh, which checks the
+# settings and renames the library form's symbols, through the environment,
+# so that any value is refused by name. (Both makes take this spelling.)
 export LIBKERN_ENV_PREFIX=${LIBZELK_SYMBOL_PREFIX}
+export LIBKERN_ENV_PICFLAGS=${LIBZELK_PICFLAGS}
 export LIBKERN_ENV_CXX=${CXX}
 export LIBKERN_ENV_NM=${NM}
 export LIBKERN_ENV_OBJCOPY=${OBJCOPY}
-
-# The objects are of the 32-bit, big-endian, hard-float ABI, by a compiler
-# for 32-bit PowerPC: a flag for another ABI, wherever it stands, is refused
-# by name rather than overridden, and so is a compiler for another machine.
-LIBKERN_CHECK = machine=`${CXX} -dumpmachine 2>/dev/null`; \
-	case $$machine in powerpc-* | ppc-*) ;; *) \
-	echo "libkern.mk: CXX is '$$LIBKERN_ENV_CXX', a compiler for '$$machine': give the target's, such as CXX=powerpc-linux-gnu-g++ or CXX='clang++ --target=powerpc-linux-gnu'" >&2; \
-	exit 1;; esac; \
-	for flag do case $$flag in \
-	-msoft-float | -mno-hard-float | -mfloat-abi=* | -msingle-float | \
-	-mlittle | -mlittle-endian | -m64) \
-		echo "libkern.mk: $$flag is refused: the kernel support library is built for the 32-bit, big-endian, hard-float ABI" >&2; \
-		exit 1;; \
-	esac; done
-# The library form is position-independent, with either size of GOT, and
-# its renaming's binutils are the target's: they list its object format,
-# or are LLVM's, which read every one. The renaming checks the prefix.
-LIBZELK_CHECK = case "$$LIBKERN_ENV_PICFLAGS" in -fpic | -fPIC) ;; *) \
-	echo "libkern.mk: LIBZELK_PICFLAGS='$$LIBKERN_ENV_PICFLAGS' is refused: the library form is built with -fpic or -fPIC" >&2; \
-	exit 1;; esac
-LIBZELK_TOOLS = for tool in NM:nm OBJCOPY:objcopy; do \
-		eval "path=\$$LIBKERN_ENV_$${tool%:*}"; \
-		if [ -z "$$path" ]; then \
-			path=`${CXX} -print-prog-name=$${tool\#*:}`; \
-			case $$path in /*) ;; *) \
-			echo "libkern.mk: $${tool%:*} is not set, and CXX names no $${tool\#*:} of its own ('$$path'): give the target's, such as $${tool%:*}=powerpc-linux-gnu-$${tool\#*:}" >&2; \
-			exit 1;; esac; \
-		elif ! { "$$path" --help 2>&1 | grep -q elf32-powerpc || \
-			"$$path" --version 2>&1 | grep -q LLVM; }; then \
-			echo "libkern.mk: $${tool%:*} is '$$path', which does not read 32-bit PowerPC objects: give the target's, such as $${tool%:*}=powerpc-linux-gnu-$${tool\#*:}" >&2; \
-			exit 1; \
-		fi; \
-		eval "$${tool\#*:}=\$$path"; \
-	done
-export LIBKERN_ENV_PICFLAGS=${LIBZELK_PICFLAGS}
+LIBKERN_BUILD = sh ${LIBKERN_DIR}/libkern_build.sh
 
 # What the objects were last built with. It is rewritten when a setting
 # changes, and the objects are then removed, so that they are rebuilt even
@@ -117,11 +84,9 @@ ${LIBKERN_OBJS} ${LIBZELK_OBJS}: libkern.settings ${LIBKERN_HEADERS} ${LIBKERN_N
 
 .SUFFIXES: .cpp .o .pico
 .cpp.o:
-	@set -- ${LIBKERN_CXXFLAGS}; ${LIBKERN_CHECK}
+	@${LIBKERN_BUILD} check kernel ${LIBKERN_CXXFLAGS}
 	${CXX} ${LIBKERN_CPPFLAGS} ${LIBKERN_CXXFLAGS} -c $< -o $@
 .cpp.pico:
-	@set -- ${LIBZELK_CXXFLAGS}; ${LIBKERN_CHECK}; ${LIBZELK_CHECK}; ${LIBZELK_TOOLS}
+	@${LIBKERN_BUILD} check library ${LIBZELK_CXXFLAGS}
 	${CXX} ${LIBKERN_CPPFLAGS} ${LIBZELK_CXXFLAGS} -c $< -o $@.unprefixed
-	@${LIBZELK_TOOLS}; sh ${LIBKERN_DIR}/prefix_symbols.sh rename \
-		LIBZELK_SYMBOL_PREFIX "$$LIBKERN_ENV_PREFIX" "$$nm" "$$objcopy" $@.unprefixed $@; \
-	status=$$?; rm -f $@.unprefixed; exit $$status
+	@${LIBKERN_BUILD} rename $@.unprefixed $@
