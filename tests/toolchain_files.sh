@@ -60,7 +60,7 @@ else
 	in_file=$(grep -o 'set(CMAKE_CROSSCOMPILING_EMULATOR [^)]*)' <<<"$advice" | head -n 1)
 	on_line=$(grep -o "DCMAKE_CROSSCOMPILING_EMULATOR='[^']*'" <<<"$advice" | head -n 1)
 	on_line=${on_line#*=\'} on_line=${on_line%\'}
-	cc=() cache=() program=$work/hello
+	cc=() program=$work/hello
 	for setting in "${compilers[@]}"; do
 		case $setting in
 		CMAKE_C_COMPILER=*) cc=("${setting#*=}" "${cc[@]}") ;;
@@ -68,7 +68,8 @@ else
 		esac
 	done
 	printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' >"$work/hello.c"
-	"${cc[@]}" "$work/hello.c" -o "$program" || fail "the target's C compiler builds no program"
+	"${cc[@]}" "$work/hello.c" -o "$program" >"$work/hello.log" 2>&1 ||
+		fail "the target's C compiler builds no program: $(tail -c 300 "$work/hello.log")"
 	for form in file line; do
 		toolchain powerpc >"$work/advised-$form.cmake"
 		args=()
@@ -79,9 +80,16 @@ else
 		fi
 		if [[ -z $in_file || -z $on_line ]]; then
 			fail "tests on, no emulator: the advice names no emulator setting in a file and on the command line"
-		elif cmake -S "$source_dir" -B "$work/advised-$form" -DZELK_SYMBOL_PREFIX="$prefix" \
-			-DCMAKE_TOOLCHAIN_FILE="$work/advised-$form.cmake" "${args[@]}" \
-			>"$work/advised-$form.log" 2>&1; then
+		else
+			# Whether the rest of the configure passes is not the advice's
+			# to say: it must get past the emulator, which must run.
+			cmake -S "$source_dir" -B "$work/advised-$form" -DZELK_SYMBOL_PREFIX="$prefix" \
+				-DCMAKE_TOOLCHAIN_FILE="$work/advised-$form.cmake" "${args[@]}" \
+				>"$work/advised-$form.log" 2>&1
+			if said "advised-$form" "no CMAKE_CROSSCOMPILING_EMULATOR"; then
+				fail "tests on, no emulator: the advice followed in the $form, the configure still stops for the emulator"
+				continue
+			fi
 			# A toolchain file's setting is no cache entry: its words are
 			# the advice's own.
 			if [[ $form == file ]]; then
@@ -94,8 +102,6 @@ else
 			ran=$("${emulator[@]}" "$program" 2>&1)
 			expect "tests on, no emulator: the advice followed in the $form (${emulator[*]}) runs the target's programs: $ran" \
 				test "$ran" = hello
-		else
-			fail "tests on, no emulator: the advice followed in the $form, the configure fails: $(tail -c 300 "$work/advised-$form.log")"
 		fi
 	done
 fi
