@@ -74,7 +74,7 @@ ifneq ($(findstring $$,$(symbol_prefix)),)
 $(error SYMBOL_PREFIX='$(symbol_prefix)' is refused: it must be a C identifier ([A-Za-z_][A-Za-z0-9_]*), so that C can name the prefixed symbols; the tree keeps the prefix it had)
 endif
 export ZELK_SYMBOL_PREFIX := $(symbol_prefix)
-prefix_setting = "-DSYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX"
+prefix_setting = "-DZELK_SYMBOL_PREFIX=$$ZELK_SYMBOL_PREFIX"
 endif
 
 # The source folder reaches cmake through the environment, like the prefix,
