@@ -96,7 +96,29 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	// Written twice, once before the loop: a loop entered only at its head
 	// is scheduled as one region, which is what lets the compiler issue the
 	// match compare beside the test for 0.
+#ifdef __clang__
+	// Clang's build: the empty string is told apart first, in the gap
+	// that the test for a search for 0 leaves before its branch, and the
+	// scan is then entered at the load, the test for 0 closing the loop.
+	// Its terminator returns null alone: a match there is a search for 0,
+	// which the plain scan took, and clang, told so, keeps each compare
+	// above its branch without the byte kept in b. The empty string then
+	// costs li and blr after its branch, not the li, beqlr, mr of
+	// KEEP_MATCH's exit.
+	if (b == 0) return nullptr;
+	for (bool match = b == c;;) {
+		OPAQUE(s);
+		b = *++s;
+		if (match) break;
+		match = b == c;
+		if (b == 0) {
+			if (match) __builtin_unreachable();
+			return nullptr;
+		}
+	}
+#else
 	if (!scan()) return b != 0 ? chars(s) : nullptr;
+#endif
 	// Two past the latest match, as an address: the result is past - 2.
 	unsigned long past;
 	for (;;) {
