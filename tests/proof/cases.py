@@ -50,6 +50,15 @@ def _zero_exit(s):
                 and b.insn.name in ("bc", "bclr") and b.insn.bi == 2 and b.insn.bo & 0x08 \
                 and c.insn.name == "lbzu":
             return b, c
+    # Else the test kept from a compare further up, in any field: clang's
+    # entry tests the first byte once, for the empty string and for 0.
+    for i, (b, c) in enumerate(zip(s.body, s.body[1:])):
+        set_by = [a for a in s.body[:i] if a.insn.name in ("cmpi", "cmpli")
+                  and a.insn.crf == b.insn.bi // 4]
+        if b.insn.name in ("bc", "bclr") and b.insn.bi % 4 == 2 and b.insn.bo & 0x08 \
+                and c.insn.name == "lbzu" and set_by and set_by[-1].insn.imm == 0 \
+                and set_by[-1].insn.ra != 3:
+            return b, c
     return None
 
 

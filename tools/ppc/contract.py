@@ -292,6 +292,8 @@ def menu(e, g):
     terms = [("0", bv(0)), ("c", z3.ZeroExt(24, e.c)), ("ch", e.ch)]
     for name, byte in (("b", g["b"]), ("b'", g["bp"])):
         terms += [(f"zext({name})", z3.ZeroExt(24, byte)), (f"sext({name})", z3.SignExt(24, byte))]
+        # Whether the byte matched, as 1 or 0: a flag kept for the next byte.
+        terms.append((f"({name} = c)", z3.If(byte == e.c, bv(1), bv(0))))
     terms += [(f"p+k{d:+d}" if d else "p+k", p + k + d) for d in (-3, -2, -1, 0, 1, 2)]
     # An index register: byte k as p + an index.
     terms += [(f"k{d:+d}" if d else "k", k + d) for d in (-1, 0, 1)]

@@ -96,7 +96,7 @@ extern "C" char *strrchr(const char *const p, const int ch)
 	// Written twice, once before the loop: a loop entered only at its head
 	// is scheduled as one region, which is what lets the compiler issue the
 	// match compare beside the test for 0.
-#ifdef __clang__
+#if defined(__clang__) && defined(__OPTIMIZE__)
 	// Clang's build: the empty string is told apart first, in the gap
 	// that the test for a search for 0 leaves before its branch, and the
 	// scan is then entered at the load, the test for 0 closing the loop.
