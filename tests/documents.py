@@ -10,6 +10,8 @@
   settings that it reads; every `tools/NAME ...` is a tool of the tree
   that takes each --option shown, as its --help lists it; every path of
   the tree's own folders that a code span names exists;
+- links: every link to a document reaches it, and its #anchor a heading
+  there, never the section that holds the link;
 - the install list: USING.md's table of what make install puts there is,
   file for file, what cmake --install of BUILD_DIR puts in a scratch
   DESTDIR, read with the tree's prefix and folders;
@@ -173,6 +175,39 @@ def check_commands():
                               f"{name}: `{word}`: no such path in the tree")
 
 
+def anchor(heading):
+    """A heading's anchor, as the usual Markdown renderers make it."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def check_links():
+    """Every link to a document of the tree reaches it, and its #anchor a
+    heading there; no section links to itself."""
+    headings = {}
+    for path in documents():
+        with open(path) as f:
+            headings[os.path.basename(path)] = [
+                anchor(h) for h in re.findall(r"^#+ (.*)$", f.read(), re.M)]
+    for path in documents():
+        name = os.path.basename(path)
+        with open(path) as f:
+            text = f.read()
+        section = ""
+        for line in text.splitlines():
+            if line.startswith("#"):
+                section = anchor(line.lstrip("#"))
+            for target, fragment in re.findall(r"\]\(([A-Z]*[A-Za-z]*\.md)?(?:#([^)]*))?\)", line):
+                document = target or name
+                if not target and not fragment:
+                    continue
+                check(document in headings, f"{name}: a link to {document}, which is no document")
+                if fragment and document in headings:
+                    check(fragment in headings[document],
+                          f"{name}: a link to {document}#{fragment}, which is no heading there")
+                    check(document != name or fragment != section,
+                          f"{name}: the section #{section} links to itself")
+
+
 def cached(key):
     with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
         for line in f:
@@ -304,6 +339,7 @@ def check_figures():
 
 
 check_commands()
+check_links()
 check_install()
 check_figures()
 sys.exit(tally.end(passed, failed))
