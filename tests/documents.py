@@ -11,7 +11,8 @@
   that takes each --option shown, as its --help lists it; every path of
   the tree's own folders that a code span names exists;
 - links: every link to a document reaches it, and its #anchor a heading
-  there, never the section that holds the link;
+  there, never the section that holds the link; every picture or other
+  link to a file of the tree names one;
 - the install list: USING.md's table of what make install puts there is,
   file for file, what cmake --install of BUILD_DIR puts in a scratch
   DESTDIR, read with the tree's prefix and folders;
@@ -182,7 +183,8 @@ def anchor(heading):
 
 def check_links():
     """Every link to a document of the tree reaches it, and its #anchor a
-    heading there; no section links to itself."""
+    heading there; no section links to itself; every other link or picture
+    of the tree's own files names one."""
     headings = {}
     for path in documents():
         with open(path) as f:
@@ -196,6 +198,10 @@ def check_links():
         for line in text.splitlines():
             if line.startswith("#"):
                 section = anchor(line.lstrip("#"))
+            for path in re.findall(r"\]\(([^)#:\s]+)\)", line):
+                if not path.endswith(".md"):
+                    check(os.path.exists(os.path.join(SOURCE, path)),
+                          f"{name}: a link or picture of {path}, which is no file of the tree")
             for target, fragment in re.findall(r"\]\(([A-Z]*[A-Za-z]*\.md)?(?:#([^)]*))?\)", line):
                 document = target or name
                 if not target and not fragment:
