@@ -9,7 +9,8 @@
   targets that the Makefile it runs (the top's, or -C DIR's) has, and
   settings that it reads; every `tools/NAME ...` is a tool of the tree
   that takes each --option shown, as its --help lists it; every path of
-  the tree's own folders that a code span names exists;
+  the tree's own folders that a code span or block names exists, and
+  every `ctest -R` pattern shown matches a test of the tree;
 - links: every link to a document reaches it, and its #anchor a heading
   there, never the section that holds the link; every picture or other
   link to a file of the tree names one;
@@ -134,6 +135,16 @@ def check_make(where, ws):
             check(arg in targets, f"{where}: {' '.join(ws)}: {name} has no target {arg}")
 
 
+def check_ctest(where, ws):
+    """A ctest -R that a document shows matches a test of the tree."""
+    pattern = ws[ws.index("-R") + 1]
+    ctest = os.path.join(os.path.dirname(CMAKE), "ctest") if os.path.dirname(CMAKE) else "ctest"
+    listed = subprocess.run([ctest, "--test-dir", BUILD, "-N", "-R", pattern],
+                            capture_output=True, text=True).stdout
+    check(re.search(r"^\s*Test +#", listed, re.M),
+          f"{where}: {' '.join(ws)}: no test of the tree matches {pattern}")
+
+
 helps = {}
 
 
@@ -168,12 +179,13 @@ def check_commands():
                     check_make(name, ws)
                 elif ws[0].startswith("tools/") and len(ws) > 1:
                     check_tool(name, ws)
-            if kind == "span":
-                for word in code.split():
-                    word = word.rstrip(",.;:)")
-                    if word.startswith(TREE_FOLDERS) and not re.search(r"[A-Z]{2,}|[<>$]", word):
-                        check(glob.glob(os.path.join(SOURCE, word)),
-                              f"{name}: `{word}`: no such path in the tree")
+                elif ws[0] == "ctest" and "-R" in ws[:-1]:
+                    check_ctest(name, ws)
+            for word in code.split():
+                word = word.rstrip(",.;:)")
+                if word.startswith(TREE_FOLDERS) and not re.search(r"[A-Z]{2,}|[<>$]", word):
+                    check(glob.glob(os.path.join(SOURCE, word)),
+                          f"{name}: `{word}`: no such path in the tree")
 
 
 def anchor(heading):
