@@ -49,8 +49,8 @@ from unicorn import ppc_const as P
 
 from ppc import elf as elfmod
 from ppc import semantics as S
-from ppc.decode import ORDERINGS, TIME_BASE, TOUCH_NAMES, Access, Unknown, decode, decode_words, \
-    operation_words
+from ppc.decode import NOP, ORDERINGS, TIME_BASE, TOUCH_NAMES, Access, Unknown, decode, \
+    decode_words, operation_words
 
 TOUCH = Access("load", 1, indexed=True)
 
@@ -61,7 +61,6 @@ CODE, HELPERS = 0x08000000, 0x08001000
 # Data spans a 64 KiB boundary, at BOUNDARY.
 DATA, DATA_SIZE = 0x200000, 0x20000
 BOUNDARY = 0x210000
-NOP_WORD = 0x60000000
 MTXER_R0 = 0x7C0103A6
 MFXER_R0 = 0x7C0102A6
 EDGES = [0, 1, 2, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000,
@@ -101,17 +100,16 @@ def _edge_pair(rng, a):
     return rng.choice(hard), rng.choice(hard)
 
 
-MASK32 = S.MASK
 # (name, f(rng, a) -> (a, b)): the values of two operands that a word reads.
 RELATIONS = [
     ("equal", lambda rng, a: (a, a)),
-    ("one more", lambda rng, a: (a, a + 1 & MASK32)),
-    ("one less", lambda rng, a: (a, a - 1 & MASK32)),
+    ("one more", lambda rng, a: (a, a + 1 & S.MASK)),
+    ("one less", lambda rng, a: (a, a - 1 & S.MASK)),
     ("equal low halves", lambda rng, a: (a, a ^ _nonzero16(rng) << 16)),
     ("equal high halves", lambda rng, a: (a, a ^ _nonzero16(rng))),
     ("low halves carry", _low_carry),
-    ("carry out of the word", lambda rng, a: (a or 1, -(a or 1) & MASK32)),
-    ("all ones, no carry", lambda rng, a: (a, ~a & MASK32)),
+    ("carry out of the word", lambda rng, a: (a or 1, -(a or 1) & S.MASK)),
+    ("all ones, no carry", lambda rng, a: (a, ~a & S.MASK)),
     ("edge values", _edge_pair),
 ]
 
@@ -336,7 +334,7 @@ def random_state(rng, insn, run=None):
         _, relate = RELATIONS[run % (len(RELATIONS) + 1)]
         ra, rb = pair
         if rb is None:
-            _, value = relate(rng, insn.imm & MASK32)
+            _, value = relate(rng, insn.imm & S.MASK)
             g[ra] = value
         else:
             g[ra], g[rb] = relate(rng, g[ra])
@@ -573,7 +571,7 @@ def main(objects, plant=None, seed=12, states=12, encodings=12):
                 j = decode(w)
             except Unknown:
                 flipped_refused += 1
-                state, memory = random_state(rng, decode(NOP_WORD))
+                state, memory = random_state(rng, decode(NOP))
                 qemu_also += "error" in ex.run(w, state, memory)
                 continue
             if j.aa or reads_time_base(j):
